@@ -1,0 +1,3 @@
+#include "mididevicemanager.h"
+
+MidiDeviceManager::MidiDeviceManager(QObject *parent) : QObject(parent) {}

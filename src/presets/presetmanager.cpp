@@ -1,0 +1,5 @@
+#include "presetmanager.h"
+
+#include <QWidget>
+
+PresetManager::PresetManager(QWidget *parent) : QObject(parent) {}
