@@ -1,22 +1,121 @@
 #pragma once
 
-#include <QObject>
+#include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 
-class QWidget;
+#include <memory>
+
+class QFile;
+class QListWidgetItem;
+class QSettings;
 
 using ParamMap = QVariantMap;
 
-// Placeholder of the preset library; replaced by the full library.
-class PresetManager : public QObject
+// Registers the factory presets compiled into this library. The preset library
+// calls it itself; call it before reading ":factorypresets/..." without one.
+void initPresetResources();
+
+// What the library list is told through signalUpdateLibraryPresetsUi.
+enum class LibraryListAction : int {
+    DeletePreset = 0,
+    CreatePreset = 1,
+    SlotAssigned = 3,
+    PresetEdited = 4,
+    LoadPreset = 5,
+};
+
+// Every preset the editor knows: the defaults, the library (saved and working
+// copies, the saved one always equal to the library file), the edit buffer and
+// the controller-key selection.
+class PresetManager : public QWidget
 {
     Q_OBJECT
 public:
     explicit PresetManager(QWidget *parent = nullptr);
+    ~PresetManager() override;
 
+    // Where the library lives: the per-user data directory.
+    static QString libraryFilePath();
+    // The start folder of the preset-file dialogs when none is stored:
+    // the Desktop, or the home directory where there is none; ends in "/".
+    static QString defaultPresetDirectory();
+    // "Preset_" and the position, three digits at least.
+    static QString libraryKey(int i);
+    // The position a library key names, -1 for anything else.
+    static int libraryIndex(const QString &key);
+
+    ParamMap defaultParamMap;
+    QStringList specialParamNames;
+    QStringList selections;
+    std::unique_ptr<QFile> libraryFile;
+    QVariantMap jsonMasterMap;
+    QVariantMap jsonMasterMapEDITABLE;
     ParamMap editBuffer;
+    int selectedPresetIndex = -1;
+    int highlightedPresetIndex = -1;
+    bool controllerPaneLoading = false;
+    bool multiSelect = false;
     bool presetReceivedFlag = false;
+    bool JSONLoading = false;
+    bool syncFlag = false;
+    bool dirty = false;
+    std::unique_ptr<QSettings> presetSettings;
 
 signals:
+    void signalUpdateParameterUi(QVariantMap preset);
+    void signalUpdateLibraryPresetsUi(QVariantMap presetMaps, int action, int data);
+    void signalControlLayerSelectedComponents(QStringList selections);
+    void signalSetEnableUiParam(QString paramName, bool state);
+    void signalLimitSourceOutputMenus();
     void signalSysExEncodePreset(QVariantMap preset, uchar presetNumChar);
+    void signalSendPresetsToBoardDialog(QString presetName);
+    void signalCallUnsavedChangesDialog(QListWidgetItem *selectedItem);
+    void signalClearFocus();
+
+public slots:
+    void slotCreateDefaultParamMap();
+    void slotValueChanged();
+    void slotSelectControllerLayerKey();
+    void slotSaveSelectedPreset();
+    void slotRevertSelectedPreset();
+    void slotSaveNewPreset();
+    bool slotSaveEditBufferToLibrary(QString presetName);
+    void slotSaveThenLoadPreset(QListWidgetItem *selectedItem);
+    void slotLoadLibraryPresetIntoEditBuffer(QListWidgetItem *selectedItem);
+    void slotSyncEditBufferToDevicePreset();
+    void slotSyncEditBufferToDevice();
+    void slotDeletePreset();
+    QList<int> slotCheckPresetEdits();
+    QString slotGetPresetNameFromIndex(int i);
+    void slotLoadJSON();
+    bool slotWriteJSON(QVariantMap library);
+    bool slotWritePresetToJSON(QVariantMap preset, int newOrOld);
+    bool slotRemovePresetFromJSON(int presetIndex);
+    bool slotLoadPresetFileIntoEditBuffer(QString filename);
+    void slotImportPreset();
+    void slotExportPreset();
+    void slotRevertToFactory();
+    void slotImportFactory();
+    void slotUpdateHighlightedPreset(QListWidgetItem *item);
+
+private:
+    // Reads, completes and trims one preset file; false with a reason when it cannot.
+    bool readPresetFile(const QString &path, ParamMap *preset, QString *error) const;
+    // Writes the whole library atomically; on failure the file keeps its
+    // previous content and the user is told.
+    bool writeLibraryFile(const QVariantMap &library);
+    // The one place where the user hears of a failure.
+    void reportError(const QString &text) const;
+    void storeDefaults();
+    QString factoryPresetPath(const QString &name) const;
+    void refreshEditorFromEditBuffer(LibraryListAction action);
+    // The library without the preset at index, the rest moved up in order.
+    static QVariantMap withoutPreset(const QVariantMap &library, int index);
+
+    QString lastSpinBoxName;
+    QString lastSpinBoxValue;
+    // False while an unreadable library file could not be moved aside:
+    // nothing may overwrite it then.
+    bool libraryWritable = true;
 };

@@ -1,0 +1,197 @@
+#include "presetmanager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QSettings>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+// Pitch-bend Min and Max for the bend ranges 0 to 12 semitones.
+constexpr unsigned char pitchBendMinTable[13] = {64, 58, 53, 48, 43, 37, 32, 27, 22, 16, 11, 6, 0};
+constexpr unsigned char pitchBendMaxTable[13] = {64, 69, 74, 79, 85, 90, 95, 100, 106, 111, 116, 121, 127};
+
+int checkBoxBit(QObject *widget)
+{
+    const auto *box = qobject_cast<QCheckBox *>(widget);
+    return box && box->checkState() != Qt::Unchecked ? 1 : 0;
+}
+
+// A value by the widget's exact class; invalid for any other class.
+QVariant widgetValue(QObject *widget, const QString &className, bool withDouble)
+{
+    if (className == QLatin1String("QComboBox"))
+        return static_cast<QComboBox *>(widget)->currentText();
+    if (className == QLatin1String("QSpinBox"))
+        return static_cast<QSpinBox *>(widget)->value();
+    if (withDouble && className == QLatin1String("QDoubleSpinBox"))
+        return static_cast<QDoubleSpinBox *>(widget)->value();
+    if (className == QLatin1String("QCheckBox"))
+        return static_cast<QCheckBox *>(widget)->isChecked();
+    return QVariant();
+}
+
+} // namespace
+
+void PresetManager::slotValueChanged()
+{
+    QObject *widget = sender();
+    emit signalClearFocus();
+    if (!widget)
+        return;
+    const QString name = widget->objectName();
+    const QString className = QString::fromLatin1(widget->metaObject()->className());
+
+    if ((className == QLatin1String("QSpinBox") || className == QLatin1String("QDoubleSpinBox"))
+        && !name.startsWith(QLatin1String("Controller"))) {
+        const QString valueText = className == QLatin1String("QSpinBox")
+            ? QString::number(static_cast<QSpinBox *>(widget)->value())
+            : QString::number(static_cast<QDoubleSpinBox *>(widget)->value(), 'g', 6);
+        if (name == lastSpinBoxName && valueText == lastSpinBoxValue)
+            return;
+        lastSpinBoxName = name;
+        lastSpinBoxValue = valueText;
+    }
+
+    if (controllerPaneLoading)
+        return;
+
+    auto *spinBox = qobject_cast<QSpinBox *>(widget);
+    auto *doubleSpinBox = qobject_cast<QDoubleSpinBox *>(widget);
+    auto *comboBox = qobject_cast<QComboBox *>(widget);
+
+    if (specialParamNames.contains(name)) {
+        if (name.contains(QLatin1String("Gain"))
+            || name == QLatin1String("Keyboard_Global_Bend_Pad_Sensitivity")
+            || name == QLatin1String("Keyboard_Global_Pressure_Sensitivity")) {
+            if (doubleSpinBox)
+                editBuffer.insert(name, doubleSpinBox->value() * 100.0);
+        } else if (name.contains(QLatin1String("Globals_Tilt_Sensitivity"))) {
+            if (spinBox)
+                editBuffer.insert(name, 127 - spinBox->value());
+        } else if (name.contains(QLatin1String("Keyboard_Global_LED_Mode"))) {
+            editBuffer.insert(QStringLiteral("Keyboard_Global_LED_Mode"), checkBoxBit(widget));
+        } else if (name.contains(QLatin1String("Keyboard_Global_Channel_Rotation_Active"))) {
+            const int on = checkBoxBit(widget);
+            editBuffer.insert(QStringLiteral("Keyboard_Global_Channel_Rotation_Active"), on);
+            emit signalSetEnableUiParam(QStringLiteral("Keyboard_Global_Polyphony_Number"), on == 1);
+        } else if (name.startsWith(QLatin1String("CV_Out_CV"))
+                   && name.endsWith(QLatin1String("MIDI_Input_Type"))) {
+            if (comboBox)
+                editBuffer.insert(name, comboBox->currentText());
+        } else if (name.contains(QLatin1String("Keyboard_Global_Pitch_Bend_Range"))) {
+            if (spinBox) {
+                const int range = spinBox->value();
+                editBuffer.insert(name, range);
+                // The tables end at 12 semitones; wider ranges bend over the full span.
+                const int row = std::clamp(range, 0, 12);
+                QWidget *window = parentWidget();
+                if (auto *min = window ? window->findChild<QSpinBox *>(
+                                             QStringLiteral("Keyboard_Pitch_Bend_Min"))
+                                       : nullptr)
+                    min->setValue(pitchBendMinTable[row]);
+                if (auto *max = window ? window->findChild<QSpinBox *>(
+                                             QStringLiteral("Keyboard_Pitch_Bend_Max"))
+                                       : nullptr)
+                    max->setValue(pitchBendMaxTable[row]);
+            }
+        } else if (name.endsWith(QLatin1String("Channel"))) {
+            if (spinBox)
+                editBuffer.insert(name, spinBox->value() - 1);
+        } else if (name.contains(QLatin1String("CV_Gate_Articulation"))) {
+            editBuffer.insert(QStringLiteral("CV_Gate_Articulation"), checkBoxBit(widget));
+        } else if (name.contains(QLatin1String("CV_Gate_S_Trig"))) {
+            editBuffer.insert(QStringLiteral("CV_Gate_S_Trig"), checkBoxBit(widget));
+        }
+    } else if (name.startsWith(QLatin1String("Controller"))) {
+        if (name.contains(QLatin1String("Global"))) {
+            if (className == QLatin1String("QComboBox"))
+                editBuffer.insert(QStringLiteral("Controller_Global_MIDI_Output_Device"),
+                                  comboBox->currentText());
+        } else {
+            const QString suffix = name.contains(QLatin1String("Bend"))
+                ? name.mid(int(qstrlen("Controller_Bend_Pad")))
+                : name.mid(int(qstrlen("Controller_Key")));
+            for (const QString &selected : qAsConst(selections)) {
+                const QString key = selected.contains(QLatin1String("Bend"))
+                    ? QLatin1String("Controller_Bend_Pad_00") + suffix
+                    : QLatin1String("Controller_Key_")
+                        + selected.mid(int(qstrlen("Key_Highlight_"))) + suffix;
+                QVariant value;
+                if (key.endsWith(QLatin1String("Channel"))) {
+                    if (spinBox)
+                        value = spinBox->value() - 1;
+                } else {
+                    value = widgetValue(widget, className, false);
+                }
+                if (value.isValid())
+                    editBuffer.insert(key, value);
+            }
+        }
+    } else if (name.startsWith(QLatin1String("Keyboard")) || name.startsWith(QLatin1String("SEQ"))
+               || name.startsWith(QLatin1String("CV")) || name.startsWith(QLatin1String("Globals"))) {
+        const QVariant value = widgetValue(widget, className, true);
+        if (value.isValid())
+            editBuffer.insert(name, value);
+    }
+
+    const QString selectedKey = libraryKey(selectedPresetIndex);
+    if (selectedPresetIndex >= 0 && jsonMasterMapEDITABLE.contains(selectedKey))
+        jsonMasterMapEDITABLE.insert(selectedKey, editBuffer);
+    emit signalLimitSourceOutputMenus();
+    slotSyncEditBufferToDevice();
+    dirty = true;
+    emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::PresetEdited), 0);
+}
+
+void PresetManager::slotSelectControllerLayerKey()
+{
+    if (!multiSelect)
+        selections.clear();
+    const QString name = sender() ? sender()->objectName() : QString();
+    if (!name.isEmpty()) {
+        if (selections.contains(name)) {
+            if (selections.size() >= 2)
+                selections.removeAll(name);
+        } else {
+            selections.append(name);
+        }
+    }
+    // The pane always edits at least one key.
+    if (selections.isEmpty())
+        selections.append(QStringLiteral("Key_Highlight_0"));
+    emit signalControlLayerSelectedComponents(selections);
+}
+
+void PresetManager::slotSyncEditBufferToDevice()
+{
+    if (syncFlag && !presetReceivedFlag && !JSONLoading)
+        emit signalSysExEncodePreset(editBuffer, 99);
+}
+
+void PresetManager::slotSyncEditBufferToDevicePreset()
+{
+    const QString name = sender() ? sender()->objectName() : QString();
+    QString number = name;
+    number.remove(QStringLiteral("syncPreset"));
+    bool ok = false;
+    int slot = number.toInt(&ok);
+    if (!ok || slot < 0 || slot > 3) {
+        qWarning() << "Sync Edit Buffer to Device Preset: no device slot in" << name;
+        return;
+    }
+    qDebug() << "Sync Edit Buffer to Device Preset" << slot;
+
+    for (int i = 0; i < 4; ++i) {
+        const QString key = QStringLiteral("boardPreset%1").arg(i);
+        if (presetSettings->value(key, 0).toInt() == selectedPresetIndex)
+            presetSettings->setValue(key, -1);
+    }
+    presetSettings->setValue(QStringLiteral("boardPreset%1").arg(slot), selectedPresetIndex);
+    emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::SlotAssigned), slot);
+    emit signalSysExEncodePreset(editBuffer, uchar(slot));
+}

@@ -1,0 +1,171 @@
+#include "presetmanager.h"
+#include "presetnamedialog.h"
+
+#include <QDebug>
+#include <QListWidget>
+#include <QSettings>
+
+namespace {
+
+// The row of an item its list still holds, -1 otherwise.
+int rowOf(QListWidgetItem *item)
+{
+    if (!item || !item->listWidget())
+        return -1;
+    return item->listWidget()->row(item);
+}
+
+} // namespace
+
+void PresetManager::refreshEditorFromEditBuffer(LibraryListAction action)
+{
+    emit signalUpdateParameterUi(editBuffer);
+    emit signalControlLayerSelectedComponents(selections);
+    emit signalUpdateLibraryPresetsUi(QVariantMap(), int(action), 0);
+}
+
+void PresetManager::slotSaveSelectedPreset()
+{
+    if (selectedPresetIndex == -1) {
+        dirty = false;
+        return;
+    }
+    const ParamMap preset = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
+    // A failed write has been reported; the edits stay marked as unsaved.
+    if (!slotWritePresetToJSON(preset, 1))
+        return;
+    emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+    emit signalSendPresetsToBoardDialog(preset.value(QStringLiteral("Preset_Name")).toString());
+    dirty = false;
+}
+
+void PresetManager::slotRevertSelectedPreset()
+{
+    const QString key = libraryKey(selectedPresetIndex);
+    if (selectedPresetIndex == -1 || !jsonMasterMap.contains(key)) {
+        dirty = false;
+        return;
+    }
+    jsonMasterMapEDITABLE.insert(key, jsonMasterMap.value(key));
+    editBuffer = jsonMasterMapEDITABLE.value(key).toMap();
+    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    slotSyncEditBufferToDevice();
+    dirty = false;
+}
+
+void PresetManager::slotSaveNewPreset()
+{
+    PresetNameDialog dialog(parentWidget() ? parentWidget() : this);
+    if (!connect(&dialog, SIGNAL(signalSaveNewPreset(QString)), this,
+                 SLOT(slotSaveEditBufferToLibrary(QString))))
+        qWarning() << "PresetManager: the preset-name dialog is not wired";
+    dialog.exec();
+}
+
+bool PresetManager::slotSaveEditBufferToLibrary(QString presetName)
+{
+    const ParamMap previous = editBuffer;
+    editBuffer.insert(QStringLiteral("Preset_Name"), presetName);
+    const int n = jsonMasterMapEDITABLE.size();
+    if (!slotWritePresetToJSON(editBuffer, 0)) {
+        // Nothing was added: the edit buffer goes on naming what it named.
+        editBuffer = previous;
+        return false;
+    }
+    jsonMasterMapEDITABLE.insert(libraryKey(n), editBuffer);
+    selectedPresetIndex = n;
+    emit signalUpdateLibraryPresetsUi(jsonMasterMapEDITABLE, int(LibraryListAction::CreatePreset), 0);
+    emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+    dirty = false;
+    return true;
+}
+
+void PresetManager::slotSaveThenLoadPreset(QListWidgetItem *selectedItem)
+{
+    if (selectedPresetIndex != -1) {
+        const ParamMap preset = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
+        if (!slotWritePresetToJSON(preset, 1)) {
+            // Loading now would revert the edits that could not be saved.
+            JSONLoading = false;
+            return;
+        }
+    }
+    slotLoadLibraryPresetIntoEditBuffer(selectedItem);
+}
+
+void PresetManager::slotLoadLibraryPresetIntoEditBuffer(QListWidgetItem *selectedItem)
+{
+    if (presetSettings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool() && dirty) {
+        emit signalCallUnsavedChangesDialog(selectedItem);
+        return;
+    }
+    const int row = rowOf(selectedItem);
+    if (row < 0 || !jsonMasterMapEDITABLE.contains(libraryKey(row))) {
+        // Callers set JSONLoading for the load to clear; none follows.
+        JSONLoading = false;
+        return;
+    }
+    JSONLoading = true;
+    slotRevertSelectedPreset();
+    selectedPresetIndex = row;
+    editBuffer = jsonMasterMapEDITABLE.value(libraryKey(row)).toMap();
+    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    JSONLoading = false;
+    dirty = false;
+    slotSyncEditBufferToDevice();
+}
+
+void PresetManager::slotDeletePreset()
+{
+    const int removed = highlightedPresetIndex;
+    if (removed < 0 || !jsonMasterMapEDITABLE.contains(libraryKey(removed))) {
+        qDebug() << "Delete: no library preset at row" << removed;
+        return;
+    }
+    if (!slotRemovePresetFromJSON(removed))
+        return;
+    jsonMasterMapEDITABLE = withoutPreset(jsonMasterMapEDITABLE, removed);
+
+    // The library list moves the device-slot settings past the row that
+    // selectedPresetIndex names; name the removed row while it does.
+    const int selectedBefore = selectedPresetIndex;
+    selectedPresetIndex = removed;
+    emit signalUpdateLibraryPresetsUi(jsonMasterMapEDITABLE, int(LibraryListAction::DeletePreset), 0);
+
+    const int count = jsonMasterMapEDITABLE.size();
+    if (selectedBefore != removed) {
+        selectedPresetIndex = selectedBefore > removed ? selectedBefore - 1 : selectedBefore;
+        emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+        return;
+    }
+
+    // The edit buffer held the removed preset: it now shows the one that took
+    // its place, so no later edit can carry the removed preset into another.
+    selectedPresetIndex = qMin(removed, count - 1);
+    if (selectedPresetIndex < 0) {
+        emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+        return;
+    }
+    JSONLoading = true;
+    editBuffer = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
+    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    JSONLoading = false;
+    dirty = false;
+    slotSyncEditBufferToDevice();
+}
+
+QList<int> PresetManager::slotCheckPresetEdits()
+{
+    QList<int> edited;
+    for (int i = 0; i < jsonMasterMap.size(); ++i) {
+        const QString key = libraryKey(i);
+        if (jsonMasterMapEDITABLE.value(key).toMap() != jsonMasterMap.value(key).toMap())
+            edited.append(i);
+    }
+    return edited;
+}
+
+void PresetManager::slotUpdateHighlightedPreset(QListWidgetItem *item)
+{
+    highlightedPresetIndex = rowOf(item);
+}

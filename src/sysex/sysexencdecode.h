@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSysEx)
+
+class MidiDeviceManager;
+class PresetManager;
+
+// The device's preset sequencer section as it goes on the wire (37 bytes). Fields that share a
+// byte are kept as that byte: the first field of a pair in its low bits.
+struct SequencerTrack
+{
+    uchar modePoly = 0;          // mode bits 0-3, polyphony bits 4-7
+    uchar arpSeqPattern = 0;     // arpeggiator pattern bits 0-3, sequence pattern bits 4-7
+    uchar divisionDot = 0;       // division bits 0-3, dot bits 4-7
+    uchar gate = 0;
+    uchar chain[3] = {0, 0, 0};
+    uchar length = 0;
+    uchar destMidiChannel = 0;   // destination bits 0-1, MIDI channel bits 2-7
+    uchar transpose = 0;
+};
+
+struct SequencerBlock
+{
+    uchar length = 36;           // bytes that follow; never changes
+    uchar clockSourceDest = 0;   // source bits 0-3, destination bits 4-7
+    quint32 tempo = 0;           // the low 16 bits are sent
+    uchar swing = 0;
+    uchar cvClockDivide = 0;
+    uchar keyboardLowerUpper = 0; // lower bits 0-3, upper bits 4-7
+    SequencerTrack tracks[3];
+};
+
+// The SysEx codec: builds the device's preset and globals messages and reads its replies. It does
+// no I/O; the device link sends what it emits and hands it what arrives. A widget only so that it
+// can parent the corrupt-preset dialog; it is never shown.
+//
+// Encoding lives in sysexencdecode_send.cpp and the packing in sysexencdecode_packing.cpp; the
+// receiving slots live in files of their own. The fixed tables come from sysextables.h, which
+// also says how a received choice byte must be read back (one choice, one byte).
+class SysExEncDecode : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SysExEncDecode(QWidget *parent = nullptr);
+    ~SysExEncDecode() override;
+
+    QByteArray txBuffer;
+    SequencerBlock sequencerBlock;
+    MidiDeviceManager *deviceManager = nullptr;
+    PresetManager *presetManager = nullptr;
+    QVariantMap *editBuffer = nullptr;
+    QMap<QString, QVariant> paramTypeMap;
+    uchar msbAccumulator = 0;
+    uchar groupCount = 0;
+    quint32 crcRegister = 0;
+    bool insideSysEx = false;
+    int headerSuffixByte = 1;
+    int groupSize = 7;
+    QMap<QString, uchar> sysExHeaderMap;
+    uchar sysExStartByte = 0xF0;
+    uchar sysExStopByte = 0xF7;
+    QStringList presetKeyOrder;
+    QMap<QString, uchar> textValueMap;
+
+    // Item lists: received byte (list position) to choice text.
+    QStringList curveList;
+    QStringList cvOutTypeList;
+    QStringList cvScalingList;
+    QStringList kbSourceList;
+    QStringList ledRefreshList;
+    QStringList keyPriorityList;
+    QStringList cvClockModeList;
+    QStringList cvClockDivisionList;
+    QStringList midiOutList;
+    QStringList cvMidiOutList;
+    QStringList midiChannelList;
+    QStringList toggleModeList;
+    QStringList clockSourceList;
+    QStringList trackModeList;
+    QStringList trackPolyList;
+    QStringList arpPatternList;
+    QStringList seqPatternList;
+    QStringList divisionList;
+    QStringList dotList;
+    QStringList cvOut3TypeList;   // CV output 3's types: 131 reads "Pitch Bend"
+
+    bool outOfRangeFound = false;
+    QString outOfRangeKeys;
+    int presetDataLength = 507;
+    uchar dataLineMarker = 0xA1;
+    int presetDataLengthHigh = 1;
+    int presetDataLengthLow = 0xFB;
+    int dataChecksum = 0;
+    QByteArray keptGlobalsReply;
+
+    // Data bytes of the globals data line before its checksum (sent as 0x01 0x24).
+    int globalsDataLength = 0x124;
+
+    // Packing of outgoing messages.
+    void sysex_out(unsigned char byte);
+    void midi_buffer_put_core(unsigned char byte);
+    void midi_chunk_init();
+    void midi_sx_encode_char(unsigned char byte);
+    void midi_sx_encode_int(int value);
+    void midi_sx_encode_crc_char(unsigned char byte);
+    quint32 crc_byte(unsigned char byte);
+    void midi_sx_encode_crc_int(int value);
+    void midi_sx_flush();
+    void send_sx_stop();
+    void crc_init();
+    void lineInit();
+    void encodeSequencerPreset(QMap<QString, QVariant> preset);
+    void encode(unsigned char byte);
+    void encodeInt(int value);
+
+    // Byte sent for a preset value of the key at keyIndex of presetKeyOrder: a text through the
+    // key's own choices, a number as it stands (rounded, booleans 0 or 1, nothing as 0). A text
+    // that no table knows for the key gives 0 and is added to unknownTexts.
+    int wireValue(int keyIndex, const QVariant &value);
+
+signals:
+    void signalEncodedPreset(QByteArray);
+    void signalEncodedGlobal(QByteArray bytes);
+    void signalSendGlobals(QString, QByteArray);
+    void signalPresetProcessed(uchar);
+    void signalGlobalsReceived();
+    void signalGlobalsReceivedDoFwUd();
+    void signalRestoreGlobals();
+
+public slots:
+    void slotSysExEncodePreset(QVariantMap preset, uchar presetNumChar);
+    void slotSysExEncodeGlobal(QString global, QList<int> vals);
+
+    // Receiving side.
+    void slotProcessSysEx(QByteArray sysExMessageByteArray);
+    void slotProcessGlobals(QByteArray sysExMessageByteArray);
+    void slotDecodeGlobals(QByteArray globalsByteArray);
+    bool slotIsGlobals(QByteArray ba);
+    void slotRestoreGlobals(QByteArray globalsByteArray);
+    bool slotIsPreset(QByteArray ba);
+    void slotProcessPreset(QByteArray presetPacket);
+    bool slotTestQListRange(QStringList *thisList, int thisIndex, int thisJSONCounter);
+
+private:
+    void sendHeader();
+    void sendHeaderLine(uchar c0, uchar c1, uchar c2, uchar c3);
+    void beginDataLine(int length);
+    void endDataLine();
+    uchar sequencerChoice(const QMap<QString, QVariant> &preset, const QString &key);
+    uint sequencerNumber(const QMap<QString, QVariant> &preset, const QString &key);
+
+    // "key=text" of each text sent as 0 because no table knows it; logged once per message.
+    QStringList unknownTexts;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+// Points the per-user data and settings at a fresh temporary folder, so the
+// library file and the settings of a test never touch the real ones.
+class IsolatedStore
+{
+public:
+    IsolatedStore()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Zembra Instruments"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("zembra.test"));
+        QCoreApplication::setApplicationName(QStringLiteral("Velkora Editor"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QLatin1String("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QLatin1String("/config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir.path() + QLatin1String("/config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           dir.path() + QLatin1String("/config"));
+        QSettings().clear();
+    }
+    QString path() const { return dir.path(); }
+    QString libraryPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            + QLatin1String("/presets/Velkora.json");
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+// Answers every modal dialog that opens while it lives: message boxes are
+// acknowledged and their texts kept; anything else goes to the handler.
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> handler = nullptr)
+        : handler(std::move(handler))
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start();
+    }
+    QStringList messages;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages << box->text();
+            box->accept();
+        } else if (handler) {
+            handler(modal);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+        }
+    }
+    std::function<void(QWidget *)> handler;
+    QTimer timer;
+};
+
+// A file dialog answered with one path, or cancelled for an empty one.
+inline std::function<void(QWidget *)> answerFileDialog(const QString &path, QString *seenDirectory = nullptr)
+{
+    return [path, seenDirectory](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return;
+        if (seenDirectory)
+            *seenDirectory = dialog->directory().absolutePath();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
