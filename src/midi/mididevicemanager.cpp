@@ -45,8 +45,6 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
     qRegisterMetaType<MidiDeviceManager *>("MidiDeviceManager*");
     qRegisterMetaType<std::vector<unsigned char> *>("std::vector<unsigned char>*");
 
-    makePorts();
-
     connect(this, SIGNAL(signalStopPolling()), this, SLOT(slotStopPolling()));
     connect(this, SIGNAL(signalBeginBlTimer()), this, SLOT(slotBeginBlTimer()));
     connect(this, SIGNAL(signalBeginFwTimer()), this, SLOT(slotBeginFwTimer()));
@@ -69,16 +67,31 @@ MidiDeviceManager::~MidiDeviceManager()
     midiOut.reset();
 }
 
-void MidiDeviceManager::makePorts()
+// The port objects are made when a port is first opened: on JACK each is a
+// client of the server, whose start and end cost the server a cycle or two,
+// and a link that never opens a port needs none. Without a MIDI system the
+// editor still runs, showing no device; the next open tries again.
+bool MidiDeviceManager::makeInput()
 {
-    // Without a MIDI system the editor still runs, showing no device.
+    if (midiIn)
+        return true;
     QString why;
     midiIn = MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, inTrap, &why);
     if (!midiIn)
         log(QStringLiteral("no MIDI input: ") + why);
+    return midiIn != nullptr;
+}
+
+bool MidiDeviceManager::makeOutput()
+{
+    std::lock_guard<std::mutex> guard(outLock);
+    if (midiOut)
+        return true;
+    QString why;
     midiOut = MidiPlatform::makeOut(MidiPlatform::outputClientName, outTrap, &why);
     if (!midiOut)
         log(QStringLiteral("no MIDI output: ") + why);
+    return midiOut != nullptr;
 }
 
 void MidiDeviceManager::log(const QString &text) const
@@ -130,7 +143,7 @@ bool MidiDeviceManager::slotOpenMidiIn()
 {
     if (!slotCloseMidiIn())
         log(QStringLiteral("couldn't close in port: ") + QString::number(portIn));
-    if (!midiIn) {
+    if (!makeInput()) {
         log(QStringLiteral("OPEN MIDI IN ERR: no MIDI input on this system"));
         return false;
     }
@@ -174,7 +187,7 @@ bool MidiDeviceManager::slotOpenMidiOut()
 {
     if (!slotCloseMidiOut())
         log(QStringLiteral("couldn't close out port: ") + QString::number(portOut));
-    if (!midiOut) {
+    if (!makeOutput()) {
         log(QStringLiteral("OPEN MIDI OUT ERR: no MIDI output on this system"));
         return false;
     }
@@ -312,11 +325,11 @@ void MidiDeviceManager::slotSendSysEx(unsigned char *sysEx, int len)
 
 void MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
 {
-    if (!midiOut)
-        return;
     QString failure;
     {
         std::lock_guard<std::mutex> guard(outLock);
+        if (!midiOut)
+            return;
         // A closed port sends nothing; RtMidi on JACK would queue the bytes
         // for the next open, or wait for ever once its queue is full.
         if (!midiOut->isPortOpen())

@@ -141,7 +141,8 @@ public slots:
 
 private:
     void log(const QString &text) const;
-    void makePorts();
+    bool makeInput();
+    bool makeOutput();
     void sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
     bool versionsMatch() const;
     void handleFeedbackLoop();
