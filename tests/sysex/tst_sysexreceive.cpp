@@ -66,6 +66,8 @@ private slots:
     void secondGlobalsReplyDuringUpdateReplacesFirst();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
+    void malformedRepliesAreLogged_data();
+    void malformedRepliesAreLogged();
     void directCallsStayInBounds_data();
     void directCallsStayInBounds();
     void globalsSections();
@@ -190,6 +192,31 @@ void SysExReceiveTest::badInputChangesNothing()
         QVERIFY(!f.codec.outOfRangeFound);
         QCOMPARE(f.link.fwUpdateRequested.load(), fwUpdate);
     }
+}
+
+void SysExReceiveTest::malformedRepliesAreLogged_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("logLine");
+
+    const QByteArray dump = presetDump(bytesFrom(1, presetDataBytes));
+    const QByteArray globals = globalsReply(countingGlobalsData());
+    QTest::newRow("short preset reply") << dump.left(584) + QByteArray(1, char(0xF7))
+                                        << "SysEx dropped: a preset reply of 585 bytes is not whole";
+    QTest::newRow("preset reply without F7") << dump.left(592) << "SysEx dropped: a preset reply of 592 bytes";
+    QTest::newRow("globals reply of 344") << globals.left(344) << "SysEx dropped: a globals reply of 344 bytes";
+    QTest::newRow("globals reply of 346") << globals + QByteArray(1, char(0xF7))
+                                          << "SysEx dropped: a globals reply of 346 bytes";
+}
+
+void SysExReceiveTest::malformedRepliesAreLogged()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, logLine);
+    Fixture f;
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^" + QRegularExpression::escape(logLine)));
+    f.codec.slotProcessSysEx(message);
+    QCOMPARE(f.signalsSeen(), 0);
 }
 
 void SysExReceiveTest::directCallsStayInBounds_data()
