@@ -75,8 +75,7 @@ private slots:
 
         ModalAnswerer answerer;
         codec.slotProcessSysEx(deviceReply(message));
-        if (processed.isEmpty())
-            QSKIP("the codec does not read preset messages yet");
+        QCOMPARE(processed.count(), 1);
         QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join('\n')));
 
         QStringList changed;
