@@ -31,7 +31,7 @@ bool PresetManager::readPresetFile(const QString &path, ParamMap *preset, QStrin
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         *error = tr("The file could not be opened: %1.").arg(file.errorString());
         return false;
     }

@@ -83,7 +83,7 @@ void PresetManager::slotLoadJSON()
 
     QJsonObject content;
     if (libraryWritable && libraryFile->exists()) {
-        if (!libraryFile->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!libraryFile->open(QIODevice::ReadOnly)) {
             // What cannot be read must not be overwritten.
             libraryWritable = false;
             reportError(tr("The preset library \"%1\" could not be read (%2). Changes to the "
