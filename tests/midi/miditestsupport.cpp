@@ -85,6 +85,7 @@ LinkRecorder::LinkRecorder(MidiDeviceManager *l) : link(l)
         {SIGNAL(signalConnected(bool)), SLOT(connectedChanged(bool))},
         {SIGNAL(signalFwConsoleMessage(QString)), SLOT(console(QString))},
         {SIGNAL(signalRxSysExBA(QByteArray)), SLOT(rxSysExBA(QByteArray))},
+        {SIGNAL(signalRxSysEx(std::vector<unsigned char> *)), SLOT(rxSysExVector(std::vector<unsigned char> *))},
         {SIGNAL(signalRxMidi_raw(uchar, uchar, uchar, uchar)), SLOT(raw(uchar, uchar, uchar, uchar))},
         {SIGNAL(signalRxMidi_noteOff(uchar, uchar, uchar)), SLOT(noteOff(uchar, uchar, uchar))},
         {SIGNAL(signalRxMidi_noteOn(uchar, uchar, uchar)), SLOT(noteOn(uchar, uchar, uchar))},
@@ -122,6 +123,7 @@ void LinkRecorder::clear()
 {
     events.clear();
     sysEx.clear();
+    sysExVectors.clear();
     connectedFlagAtSignal.clear();
 }
 
@@ -145,6 +147,10 @@ void LinkRecorder::rxSysExBA(QByteArray bytes)
 {
     events << QStringLiteral("rxSysEx(%1)").arg(bytes.size());
     sysEx << bytes;
+}
+void LinkRecorder::rxSysExVector(std::vector<unsigned char> *message)
+{
+    sysExVectors << QByteArray(reinterpret_cast<const char *>(message->data()), int(message->size()));
 }
 void LinkRecorder::raw(uchar s, uchar d1, uchar d2, uchar c) { events << QStringLiteral("raw(%1,%2,%3,%4)").arg(s, 0, 16).arg(d1).arg(d2).arg(c); }
 void LinkRecorder::noteOff(uchar c, uchar n, uchar v) { events << QStringLiteral("noteOff(%1,%2,%3)").arg(c).arg(n).arg(v); }

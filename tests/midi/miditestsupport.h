@@ -52,6 +52,7 @@ public:
     explicit LinkRecorder(MidiDeviceManager *link);
     QStringList events;
     QList<QByteArray> sysEx;
+    QList<QByteArray> sysExVectors;
     QList<bool> connectedFlagAtSignal;
     bool connectedOnGuiThread = true;
     int count(const QString &prefix) const;
@@ -65,6 +66,7 @@ public slots:
     void connectedChanged(bool);
     void console(QString);
     void rxSysExBA(QByteArray);
+    void rxSysExVector(std::vector<unsigned char> *);
     void raw(uchar, uchar, uchar, uchar);
     void noteOff(uchar, uchar, uchar);
     void noteOn(uchar, uchar, uchar);

@@ -316,6 +316,8 @@ private slots:
         QCOMPARE(capture.contains(dropped), !delivered);
         for (const QByteArray &got : recorder.sysEx)
             QCOMPARE(got, message);
+        // The vector form reaches a queued receiver as a copy that is still there.
+        QCOMPARE(recorder.sysExVectors, recorder.sysEx);
     }
 
     void largeSysExArrivesWhole()

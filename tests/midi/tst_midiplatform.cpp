@@ -1,0 +1,106 @@
+// What the MIDI system adds to port names, which ports are the editor's own,
+// and the choice of MIDI system: pure functions, no MIDI system needed.
+
+#include "midiplatform.h"
+#include "testsupport.h"
+
+Q_DECLARE_METATYPE(RtMidi::Api)
+
+class MidiPlatformTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void portNameFix_data()
+    {
+        QTest::addColumn<RtMidi::Api>("api");
+        QTest::addColumn<QString>("systemName");
+        QTest::addColumn<QString>("portName");
+
+        const auto jack = RtMidi::UNIX_JACK;
+        const auto alsa = RtMidi::LINUX_ALSA;
+        QTest::newRow("jack client:port") << jack << "Velkora Emulator Out:Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("jack renamed client") << jack << "Velkora-01:Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("a2j bridge capture") << jack << "a2j:Velkora [20] (capture): Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("a2j bridge playback") << jack << "a2j:Velkora [20] (playback): Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("jack port with colon") << jack << "client:port:with:colons" << "port:with:colons";
+        QTest::newRow("jack system port") << jack << "system:midi_capture_1" << "midi_capture_1";
+        QTest::newRow("alsa client:port N:M") << alsa << "Velkora:Velkora Port 1 20:0" << "Velkora Port 1";
+        QTest::newRow("alsa three-digit ids") << alsa << "Midi Through:Midi Through Port-0 14:0" << "Midi Through Port-0";
+        QTest::newRow("alsa name ending in a number") << alsa << "Synth:Synth 2 128:1" << "Synth 2";
+        QTest::newRow("other systems unchanged") << RtMidi::MACOSX_CORE << "Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("other systems keep colons") << RtMidi::MACOSX_CORE << "a:b" << "a:b";
+        QTest::newRow("empty") << jack << "" << "";
+        QTest::newRow("no client part") << jack << "Velkora Port 1" << "Velkora Port 1";
+        QTest::newRow("case kept") << jack << "x:velkora port 1" << "velkora port 1";
+    }
+
+    void portNameFix()
+    {
+        QFETCH(RtMidi::Api, api);
+        QFETCH(QString, systemName);
+        QFETCH(QString, portName);
+        QCOMPARE(MidiPlatform::portNameFix(systemName, api), portName);
+    }
+
+    void ownPorts_data()
+    {
+        QTest::addColumn<RtMidi::Api>("api");
+        QTest::addColumn<QString>("systemName");
+        QTest::addColumn<bool>("own");
+
+        const auto jack = RtMidi::UNIX_JACK;
+        const auto alsa = RtMidi::LINUX_ALSA;
+        QTest::newRow("jack input") << jack << "RtMidi Input Client:RtMidi Input" << true;
+        QTest::newRow("jack output") << jack << "RtMidi Output Client:RtMidi Output" << true;
+        QTest::newRow("jack second link") << jack << "RtMidi Output Client-02:RtMidi Output" << true;
+        QTest::newRow("jack other suffix") << jack << "RtMidi Output Client-x:RtMidi Output" << false;
+        QTest::newRow("jack crossed names") << jack << "RtMidi Input Client:RtMidi Output" << false;
+        QTest::newRow("jack device") << jack << "Velkora Emulator In:Velkora Port 1" << false;
+        QTest::newRow("jack virtual port of ours") << jack << "RtMidi Input Client:Velkora Port 1" << false;
+        QTest::newRow("alsa input") << alsa << "RtMidi Input Client:RtMidi Input 128:0" << true;
+        QTest::newRow("alsa device") << alsa << "Velkora:Velkora Port 1 20:0" << false;
+        QTest::newRow("coremidi never lists own ports") << RtMidi::MACOSX_CORE << "RtMidi Input Client:RtMidi Input" << false;
+    }
+
+    void ownPorts()
+    {
+        QFETCH(RtMidi::Api, api);
+        QFETCH(QString, systemName);
+        QFETCH(bool, own);
+        QCOMPARE(MidiPlatform::isOwnPort(systemName, api), own);
+    }
+
+    void apiNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<RtMidi::Api>("api");
+        QTest::newRow("alsa") << "alsa" << RtMidi::LINUX_ALSA;
+        QTest::newRow("jack") << "jack" << RtMidi::UNIX_JACK;
+        QTest::newRow("upper case, blanks") << " JACK " << RtMidi::UNIX_JACK;
+        QTest::newRow("unknown") << "coremidi" << RtMidi::UNSPECIFIED;
+        QTest::newRow("empty") << "" << RtMidi::UNSPECIFIED;
+    }
+
+    void apiNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(RtMidi::Api, api);
+        QCOMPARE(MidiPlatform::apiFromName(name), api);
+    }
+
+    void chosenSystemFollowsTheOverride()
+    {
+        // Without an ALSA sequencer only JACK can be chosen here; with the
+        // override it is chosen whatever exists.
+        const QString wanted = qEnvironmentVariable("VELKORA_MIDI_API");
+        if (wanted == QLatin1String("jack"))
+            QCOMPARE(MidiPlatform::api(), RtMidi::UNIX_JACK);
+        else if (!QFileInfo(QStringLiteral("/dev/snd/seq")).isReadable())
+            QCOMPARE(MidiPlatform::api(), RtMidi::UNIX_JACK);
+        else
+            QCOMPARE(MidiPlatform::api(), RtMidi::LINUX_ALSA);
+    }
+};
+
+VELKORA_TEST_CORE_MAIN(MidiPlatformTest)
+#include "tst_midiplatform.moc"
