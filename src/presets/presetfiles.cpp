@@ -1,4 +1,5 @@
 #include "presetmanager.h"
+#include "presetjson.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,7 +31,7 @@ bool PresetManager::readPresetFile(const QString &path, ParamMap *preset, QStrin
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         *error = tr("The file could not be opened: %1.").arg(file.errorString());
         return false;
     }
@@ -49,17 +50,9 @@ bool PresetManager::readPresetFile(const QString &path, ParamMap *preset, QStrin
         return false;
     }
 
-    ParamMap loaded = document.isObject() ? document.object().toVariantMap() : ParamMap();
-    for (auto it = defaultParamMap.cbegin(); it != defaultParamMap.cend(); ++it) {
-        if (!loaded.contains(it.key()))
-            loaded.insert(it.key(), it.value());
-    }
-    for (auto it = loaded.begin(); it != loaded.end();) {
-        if (defaultParamMap.contains(it.key()))
-            ++it;
-        else
-            it = loaded.erase(it);
-    }
+    // Keys beyond the defaults are dropped, missing ones completed.
+    const ParamMap loaded = PresetJson::completedPreset(
+        document.isObject() ? document.object() : QJsonObject(), defaultParamMap, true);
     *preset = loaded;
     return true;
 }
@@ -174,8 +167,7 @@ void PresetManager::slotExportPreset()
     ParamMap preset = editBuffer;
     preset.insert(QStringLiteral("Preset_Name"), baseName);
 
-    const QByteArray json =
-        QJsonDocument(QJsonObject::fromVariantMap(preset)).toJson(QJsonDocument::Indented);
+    const QByteArray json = PresetJson::indented(preset);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(json) != json.size()
         || !file.commit()) {

@@ -1,4 +1,5 @@
 #include "presetmanager.h"
+#include "presetjson.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,27 +15,33 @@
 
 namespace {
 
-// Presets in the order of their positions: keys the editor wrote first, by
-// number (text order breaks past "Preset_999"), anything else after them.
-QVariantList presetsInOrder(const QVariantMap &library, const QString &skipKey = QString())
+// Keys in the order of the positions they name: keys the editor wrote first,
+// by number (text order breaks past "Preset_999"), anything else after them.
+QStringList keysInOrder(const QStringList &keys, const QString &skipKey = QString())
 {
     QVector<QPair<int, QString>> numbered;
     QStringList others;
-    for (auto it = library.cbegin(); it != library.cend(); ++it) {
-        if (it.key() == skipKey)
+    for (const QString &key : keys) {
+        if (key == skipKey)
             continue;
-        const int i = PresetManager::libraryIndex(it.key());
+        const int i = PresetManager::libraryIndex(key);
         if (i >= 0)
-            numbered.append({i, it.key()});
+            numbered.append({i, key});
         else
-            others.append(it.key());
+            others.append(key);
     }
     std::sort(numbered.begin(), numbered.end());
-    QVariantList presets;
-    presets.reserve(library.size());
+    QStringList ordered;
+    ordered.reserve(keys.size());
     for (const auto &entry : qAsConst(numbered))
-        presets.append(library.value(entry.second));
-    for (const QString &key : qAsConst(others))
+        ordered.append(entry.second);
+    return ordered + others;
+}
+
+QVariantList presetsInOrder(const QVariantMap &library, const QString &skipKey = QString())
+{
+    QVariantList presets;
+    for (const QString &key : keysInOrder(library.keys(), skipKey))
         presets.append(library.value(key));
     return presets;
 }
@@ -76,7 +83,7 @@ void PresetManager::slotLoadJSON()
 
     QJsonObject content;
     if (libraryWritable && libraryFile->exists()) {
-        if (!libraryFile->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!libraryFile->open(QIODevice::ReadOnly)) {
             // What cannot be read must not be overwritten.
             libraryWritable = false;
             reportError(tr("The preset library \"%1\" could not be read (%2). Changes to the "
@@ -122,26 +129,28 @@ void PresetManager::slotLoadJSON()
 
     // Positions run from 0 without gaps: a gap would let the next new preset
     // take the key of one that is already there.
-    QVariantList presets = presetsInOrder(content.toVariantMap());
-    if (presets.isEmpty())
-        presets.append(QVariantMap());
-    for (QVariant &entry : presets) {
-        ParamMap preset = entry.toMap();
+    QVariantList presets;
+    const QStringList keys = keysInOrder(content.keys());
+    presets.reserve(keys.size() + 1);
+    // A library that needs nothing is left as it is on disk.
+    bool changed = keys.isEmpty();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
         int added = 0;
-        for (auto it = defaultParamMap.cbegin(); it != defaultParamMap.cend(); ++it) {
-            if (!preset.contains(it.key())) {
-                preset.insert(it.key(), it.value());
-                ++added;
-            }
-        }
+        const QJsonValue entry = content.value(key);
+        presets.append(PresetJson::completedPreset(entry.toObject(), defaultParamMap, false, &added));
         if (added > 0)
-            qDebug() << "**** NOT FOUND in JSON ****" << added << "keys completed from the defaults";
-        entry = preset;
+            qDebug().noquote() << "**** NOT FOUND in JSON ****" << key << added
+                               << "keys completed from the defaults";
+        changed = changed || added > 0 || !entry.isObject() || key != libraryKey(i);
     }
+    if (presets.isEmpty())
+        presets.append(defaultParamMap);
 
     jsonMasterMapEDITABLE = keyedByPosition(presets);
     jsonMasterMap = jsonMasterMapEDITABLE;
-    writeLibraryFile(jsonMasterMap);
+    if (changed)
+        writeLibraryFile(jsonMasterMap);
 }
 
 bool PresetManager::writeLibraryFile(const QVariantMap &library)
@@ -154,8 +163,7 @@ bool PresetManager::writeLibraryFile(const QVariantMap &library)
                         .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    const QByteArray json =
-        QJsonDocument(QJsonObject::fromVariantMap(library)).toJson(QJsonDocument::Indented);
+    const QByteArray json = PresetJson::indented(library);
     QSaveFile file(path);
     QString reason;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))

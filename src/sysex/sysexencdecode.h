@@ -151,6 +151,10 @@ public slots:
     void slotProcessPreset(QByteArray presetPacket);
     bool slotTestQListRange(QStringList *thisList, int thisIndex, int thisJSONCounter);
 
+protected:
+    // Runs the corrupt-preset dialog modally; a harness with nobody to click it replaces it.
+    virtual void showCorruptPresetDialog(const QString &keys);
+
 private:
     void sendHeader();
     void sendHeaderLine(uchar c0, uchar c1, uchar c2, uchar c3);

@@ -446,6 +446,19 @@ const QStringList *itemListForKey(const QString &key)
     return set >= 0 ? t.sets.at(set).items : nullptr;
 }
 
+QString choiceTextPastList(const QString &key, int byte)
+{
+    const Tables &t = tables();
+    const int set = t.setOfKey.value(key, -1);
+    if (set < 0 || !t.sets.at(set).items || byte < t.sets.at(set).items->size())
+        return QString();
+    const QHash<QString, uchar> &bytes = t.sets.at(set).bytes;
+    for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it)
+        if (it.value() == byte)
+            return it.key();
+    return QString();
+}
+
 bool choiceByte(const QString &key, const QString &text, uchar *byte)
 {
     return lookupInSet(tables().setOfKey.value(key, -1), text, byte);

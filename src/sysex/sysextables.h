@@ -92,6 +92,11 @@ bool isSixteenBitKey(int keyIndex);
 // through a list (numbers, check boxes, SEQ_KB_lower/upper, the CV output sources).
 const QStringList *itemListForKey(const QString &key);
 
+// Text of a choice of the key that is sent as a byte past the end of its item list ("Strum",
+// 11, of the arpeggiator patterns), so that a received byte reads back as the text that sends
+// it; empty when the key has no such choice for the byte.
+QString choiceTextPastList(const QString &key, int byte);
+
 // Byte sent for a choice text of the key; false (and *byte 0) when no table knows the text
 // for that key.
 bool choiceByte(const QString &key, const QString &text, uchar *byte);

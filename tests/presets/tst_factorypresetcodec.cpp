@@ -7,6 +7,29 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// The device answers a preset with its data alone: F0, seven header bytes, then the slot
+// and parameter bytes in 7-bit chunks from offset 8, F7 (no header line, no data-line
+// head, no checksum). Built here from the data line of the message the editor sends.
+static QByteArray deviceReply(const QByteArray &message)
+{
+    QByteArray data; // A1 01 FB, slot, 506 parameter bytes, checksum
+    for (int at = 16; at + 8 <= message.size() - 1; at += 8)
+        for (int k = 0; k < 7; ++k)
+            data.append(char(uchar(message.at(at + k)) | (((uchar(message.at(at + 7)) >> k) & 1) << 7)));
+    data = data.mid(3, 507);
+    data.resize(511);
+    QByteArray reply = message.left(8);
+    for (int g = 0; g < data.size(); g += 7) {
+        uchar msb = 0;
+        for (int k = 0; k < 7; ++k) {
+            reply.append(char(uchar(data.at(g + k)) & 0x7F));
+            msb |= uchar((uchar(data.at(g + k)) >> 7) << k);
+        }
+        reply.append(char(msb));
+    }
+    return reply + QByteArray(1, char(0xF7));
+}
+
 // The factory presets travel to the device and back unchanged.
 class TestFactoryPresetCodec : public QObject
 {
@@ -51,9 +74,8 @@ private slots:
         QCOMPARE(message.size(), 601);
 
         ModalAnswerer answerer;
-        codec.slotProcessSysEx(message);
-        if (processed.isEmpty())
-            QSKIP("the codec does not read preset messages yet");
+        codec.slotProcessSysEx(deviceReply(message));
+        QCOMPARE(processed.count(), 1);
         QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join('\n')));
 
         QStringList changed;

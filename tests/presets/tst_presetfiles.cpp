@@ -318,6 +318,7 @@ private slots:
         const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
         QPushButton *saveButton = buttons.value(1);
         QCOMPARE(saveButton->text(), QStringLiteral("Save"));
+        QVERIFY(saveButton->styleSheet().contains("rgba(162, 0, 0, 255)"));
 
         QTest::mouseClick(saveButton, Qt::LeftButton);
         QCOMPARE(saved.count(), 0);

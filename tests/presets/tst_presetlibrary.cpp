@@ -1,3 +1,4 @@
+#include "presetjson.h"
 #include "presetmanager.h"
 #include "presettestsupport.h"
 
@@ -265,6 +266,36 @@ private slots:
         const QVariantMap onDisk = fileLibrary(store->libraryPath()).value("Preset_000").toMap();
         QCOMPARE(onDisk.size(), 539);
         QCOMPARE(onDisk.value("SEQ_track_1_chain_x"), QVariant(44));
+    }
+
+    void completeLibraryIsLeftAsItIs()
+    {
+        PresetManager first;
+        QVariantMap library = first.jsonMasterMap;
+        library.insert("Preset_001", first.defaultParamMap);
+        const QByteArray compact = QJsonDocument(QJsonObject::fromVariantMap(library)).toJson(QJsonDocument::Compact);
+        writeFile(store->libraryPath(), compact);
+        PresetManager presets;
+        QCOMPARE(presets.jsonMasterMap.size(), 2);
+        QCOMPARE(readFile(store->libraryPath()), compact);
+    }
+
+    void writtenAsTheFrameworkWritesJson()
+    {
+        const QVariantMap preset{{"Preset_Name", QString::fromUtf8("Qu\"ote\\ <b>\t\x01 Gr\xc3\xbc\xc3\x9f" "e")},
+                                 {"Globals_Gain", 125.0},
+                                 {"Keyboard_Velocity_Gain", -254.0},
+                                 {"Keyboard_CC_00_Offset", 1.5},
+                                 {"SEQ_tempo", 126},
+                                 {"Program", qlonglong(-1)},
+                                 {"Controller_Key_0_Keyboard_Layer_Enable_Disable", false},
+                                 {"Controller_Key_1_Keyboard_Layer_Enable_Disable", true},
+                                 {"Empty", QString()}};
+        const QVariantMap library{{"Preset_000", preset}, {"Preset_001", QVariantMap{{"Preset_Name", "B"}}}};
+        for (const QVariantMap &map : {preset, library}) {
+            const QByteArray expected = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+            QCOMPARE(PresetJson::indented(map), expected);
+        }
     }
 
     void unreadableFileIsKept_data()

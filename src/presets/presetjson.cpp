@@ -1,0 +1,168 @@
+#include "presetjson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+void appendString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = uchar(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendValue(QByteArray &out, const QVariant &value, int depth);
+
+void appendIndent(QByteArray &out, int depth)
+{
+    out.append(depth * 4, ' ');
+}
+
+void appendMap(QByteArray &out, const QVariantMap &map, int depth)
+{
+    if (map.isEmpty()) {
+        out += "{\n";
+        appendIndent(out, depth);
+        out += '}';
+        return;
+    }
+    out += "{\n";
+    for (auto it = map.cbegin(); it != map.cend();) {
+        appendIndent(out, depth + 1);
+        appendString(out, it.key());
+        out += ": ";
+        appendValue(out, it.value(), depth + 1);
+        ++it;
+        out += it == map.cend() ? "\n" : ",\n";
+    }
+    appendIndent(out, depth);
+    out += '}';
+}
+
+void appendValue(QByteArray &out, const QVariant &value, int depth)
+{
+    switch (int(value.type())) {
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        out += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            out += "null";
+        else
+            out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case QMetaType::QString:
+        appendString(out, value.toString());
+        return;
+    case QMetaType::QVariantMap:
+        appendMap(out, value.toMap(), depth);
+        return;
+    default:
+        break;
+    }
+    // Anything else a hand-made file may hold: as the framework writes it.
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isNull() || json.isUndefined()) {
+        out += "null";
+        return;
+    }
+    QJsonArray wrapper;
+    wrapper.append(json);
+    QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    out += text.mid(1, text.size() - 2);
+}
+
+} // namespace
+
+namespace PresetJson {
+
+QByteArray indented(const QVariantMap &map)
+{
+    QByteArray out;
+    out.reserve(int(qMin<qint64>(qint64(map.size()) * 64 + 16, 1 << 30)));
+    appendMap(out, map, 0);
+    out += '\n';
+    return out;
+}
+
+QVariantMap completedPreset(const QJsonObject &object, const QVariantMap &defaults,
+                            bool dropUnknown, int *completed)
+{
+    // Both run in key order: one merged walk completes the preset, and every
+    // key it shares with the defaults reuses their text.
+    QVariantMap preset;
+    int added = 0;
+    auto d = defaults.cbegin();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        while (d != defaults.cend() && d.key() < key) {
+            preset.insert(preset.cend(), d.key(), d.value());
+            ++added;
+            ++d;
+        }
+        if (d != defaults.cend() && d.key() == key) {
+            preset.insert(preset.cend(), d.key(), it.value().toVariant());
+            ++d;
+            continue;
+        }
+        const auto known = defaults.constFind(key);
+        if (known != defaults.cend()) {
+            // Out of order after all: the default put in its place gives way.
+            preset.insert(known.key(), it.value().toVariant());
+            --added;
+        } else if (!dropUnknown) {
+            preset.insert(key, it.value().toVariant());
+        }
+    }
+    for (; d != defaults.cend(); ++d) {
+        preset.insert(preset.cend(), d.key(), d.value());
+        ++added;
+    }
+    if (completed)
+        *completed = added;
+    return preset;
+}
+
+} // namespace PresetJson
