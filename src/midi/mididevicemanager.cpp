@@ -1,3 +1,347 @@
 #include "mididevicemanager.h"
 
-MidiDeviceManager::MidiDeviceManager(QObject *parent) : QObject(parent) {}
+#include <QDebug>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+const unsigned char sysExStart = 0xF0;
+}
+
+const QMap<int, QString> &MidiDeviceManager::productNames()
+{
+    static const QMap<int, QString> names{
+        {0, QStringLiteral("AUX")},
+        {1, QStringLiteral("Quillex")},
+        {10, QStringLiteral("Fendrilo")},
+        {20, QStringLiteral("Tandro")},
+        {25, QStringLiteral("Velkora")},
+        {26, QStringLiteral("Ardeno")},
+        {27, QStringLiteral("ZEM Apple Cable")},
+        {30, QStringLiteral("Zarpo")},
+        {31, QStringLiteral("Pellow")},
+        {35, QStringLiteral("Sorbo")},
+        {36, QStringLiteral("Sorbo Control")},
+        {37, QStringLiteral("Ardeno Pro 4")},
+        {38, QStringLiteral("ADP4 Bootloader")},
+        {39, QStringLiteral("Dulcimo")},
+        {40, QStringLiteral("Dulcimo Bootloader")},
+        {117, QStringLiteral("Taplin")},
+        {118, QStringLiteral("Taplin Bootloader")},
+    };
+    return names;
+}
+
+MidiDeviceManager::MidiDeviceManager(QWidget *parent) : MidiDeviceManager(parent, 25, QStringLiteral("Velkora")) {}
+
+MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString logName)
+    : QWidget(parent),
+      ProductId(productId),
+      deviceName(productNames().value(productId)),
+      logName(logName),
+      inTrap(logName),
+      outTrap(logName)
+{
+    qRegisterMetaType<MidiDeviceManager *>("MidiDeviceManager*");
+    qRegisterMetaType<std::vector<unsigned char> *>("std::vector<unsigned char>*");
+
+    connect(this, SIGNAL(signalStopPolling()), this, SLOT(slotStopPolling()));
+    connect(this, SIGNAL(signalBeginBlTimer()), this, SLOT(slotBeginBlTimer()));
+    connect(this, SIGNAL(signalBeginFwTimer()), this, SLOT(slotBeginFwTimer()));
+    connect(this, SIGNAL(signalStopGlobalTimer()), this, SLOT(slotStopGlobalTimer()));
+}
+
+MidiDeviceManager::~MidiDeviceManager()
+{
+    // Input delivery ends before anything the callback touches goes away.
+    if (midiIn) {
+        try {
+            if (callbackSet)
+                midiIn->cancelCallback();
+            midiIn->closePort();
+        } catch (const RtMidiError &) {
+        }
+        midiIn.reset();
+    }
+    std::lock_guard<std::mutex> guard(outLock);
+    midiOut.reset();
+}
+
+// The port objects are made when a port is first opened: on JACK each is a
+// client of the server, whose start and end cost the server a cycle or two,
+// and a link that never opens a port needs none. Without a MIDI system the
+// editor still runs, showing no device; the next open tries again.
+bool MidiDeviceManager::makeInput()
+{
+    if (midiIn)
+        return true;
+    QString why;
+    midiIn = MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, inTrap, &why);
+    if (!midiIn)
+        log(QStringLiteral("no MIDI input: ") + why);
+    return midiIn != nullptr;
+}
+
+bool MidiDeviceManager::makeOutput()
+{
+    std::lock_guard<std::mutex> guard(outLock);
+    if (midiOut)
+        return true;
+    QString why;
+    midiOut = MidiPlatform::makeOut(MidiPlatform::outputClientName, outTrap, &why);
+    if (!midiOut)
+        log(QStringLiteral("no MIDI output: ") + why);
+    return midiOut != nullptr;
+}
+
+void MidiDeviceManager::log(const QString &text) const
+{
+    qDebug().noquote() << logName + QStringLiteral(": ") + text;
+}
+
+QByteArray MidiDeviceManager::blVersion() const
+{
+    std::lock_guard<std::mutex> guard(versionLock);
+    return blVersion_;
+}
+
+QByteArray MidiDeviceManager::fwVersion() const
+{
+    std::lock_guard<std::mutex> guard(versionLock);
+    return fwVersion_;
+}
+
+QByteArray MidiDeviceManager::expectedFW() const
+{
+    std::lock_guard<std::mutex> guard(versionLock);
+    return expectedFW_;
+}
+
+// ---- Opening and closing ports ----
+
+void MidiDeviceManager::updatePortIn(int port)
+{
+    const bool wasLinked = connected;
+    portIn = port;
+    in_open = slotOpenMidiIn();
+    // A port that moved is re-opened here, which drops the link: ask the
+    // device again, or it would stay unlinked until replugged.
+    if (in_open && wasLinked && ProductId != 0)
+        slotStartPolling();
+}
+
+void MidiDeviceManager::updatePortOut(int port)
+{
+    const bool wasLinked = connected;
+    portOut = port;
+    out_open = slotOpenMidiOut();
+    if (out_open && wasLinked && ProductId != 0)
+        slotStartPolling();
+}
+
+bool MidiDeviceManager::slotOpenMidiIn()
+{
+    if (!slotCloseMidiIn())
+        log(QStringLiteral("couldn't close in port: ") + QString::number(portIn));
+    if (!makeInput()) {
+        log(QStringLiteral("OPEN MIDI IN ERR: no MIDI input on this system"));
+        return false;
+    }
+    bool opened = false;
+    try {
+        // RtMidi on JACK opens a port number that does not exist without a word.
+        if (portIn < 0 || unsigned(portIn) >= midiIn->getPortCount())
+            throw RtMidiError("there is no input port " + std::to_string(portIn), RtMidiError::INVALID_PARAMETER);
+        inTrap.arm();
+        midiIn->openPort(unsigned(portIn), MidiPlatform::inputPortName);
+        inTrap.rethrow();
+        opened = true;
+        midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
+        inTrap.rethrow();
+        callbackSet = true;
+        midiIn->ignoreTypes(false, false, false);
+        inTrap.rethrow();
+    } catch (const RtMidiError &e) {
+        log(QStringLiteral("OPEN MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
+        if (opened) {
+            // A port that delivers nothing, or the wrong things, is no use open.
+            try {
+                if (callbackSet)
+                    midiIn->cancelCallback();
+                midiIn->closePort();
+            } catch (const RtMidiError &) {
+            }
+            callbackSet = false;
+        }
+        return false;
+    }
+    inputHalted = false;
+    if (ProductId == 0 && !connected) {
+        connected = true;
+        emit signalConnected(true);
+    }
+    return true;
+}
+
+bool MidiDeviceManager::slotOpenMidiOut()
+{
+    if (!slotCloseMidiOut())
+        log(QStringLiteral("couldn't close out port: ") + QString::number(portOut));
+    if (!makeOutput()) {
+        log(QStringLiteral("OPEN MIDI OUT ERR: no MIDI output on this system"));
+        return false;
+    }
+    try {
+        std::lock_guard<std::mutex> guard(outLock);
+        if (portOut < 0 || unsigned(portOut) >= midiOut->getPortCount())
+            throw RtMidiError("there is no output port " + std::to_string(portOut), RtMidiError::INVALID_PARAMETER);
+        outTrap.arm();
+        midiOut->openPort(unsigned(portOut), MidiPlatform::outputPortName);
+        outTrap.rethrow();
+    } catch (const RtMidiError &e) {
+        log(QStringLiteral("OPEN MIDI OUT ERR: ") + QString::fromStdString(e.getMessage()));
+        return false;
+    }
+    if (ProductId == 0 && !connected) {
+        connected = true;
+        emit signalConnected(true);
+    }
+    return true;
+}
+
+bool MidiDeviceManager::slotCloseMidiIn()
+{
+    if (midiIn) {
+        try {
+            inTrap.arm();
+            midiIn->closePort();
+            inTrap.rethrow();
+            if (callbackSet) {
+                midiIn->cancelCallback();
+                inTrap.rethrow();
+                callbackSet = false;
+            }
+        } catch (const RtMidiError &e) {
+            log(QStringLiteral("CLOSE MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
+            return false;
+        }
+    }
+    connected = false;
+    emit signalConnected(false);
+    bootloaderMode = false;
+    in_open = false;
+    return true;
+}
+
+bool MidiDeviceManager::slotCloseMidiOut()
+{
+    if (midiOut) {
+        try {
+            std::lock_guard<std::mutex> guard(outLock);
+            outTrap.arm();
+            midiOut->closePort();
+            outTrap.rethrow();
+        } catch (const RtMidiError &e) {
+            log(QStringLiteral("CLOSE MIDI OUT ERR: ") + QString::fromStdString(e.getMessage()));
+            return false;
+        }
+    }
+    if (connected.exchange(false))
+        emit signalConnected(false);
+    bootloaderMode = false;
+    out_open = false;
+    return true;
+}
+
+// ---- Receiving ----
+
+void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *userData)
+{
+    auto *self = static_cast<MidiDeviceManager *>(userData);
+    if (!self || !message || message->empty())
+        return;
+    if (self->inputHalted)
+        return;
+    if (!self->ioGate) {
+        self->log(QStringLiteral("ioGate stopped midiInCallback - message size: ") + QString::number(message->size()));
+        return;
+    }
+    if (message->size() > size_t(largestDeliveredMessage)) {
+        self->log(QStringLiteral("ERROR- MIDI Message greater than 999 bytes (") + QString::number(message->size())
+                  + QStringLiteral(" bytes) - write some more code to handle this!!"));
+        return;
+    }
+    const QByteArray bytes(reinterpret_cast<const char *>(message->data()), int(message->size()));
+    if (message->front() == sysExStart)
+        self->slotProcessSysEx(bytes, message);
+    else
+        self->slotParsePacket(bytes);
+}
+
+void MidiDeviceManager::emitRxSysEx(const std::vector<unsigned char> *message)
+{
+    // Receivers get a copy that lives until every queued call made to this
+    // thread has run, never RtMidi's own buffer.
+    auto copy = message ? std::make_shared<std::vector<unsigned char>>(*message)
+                        : std::make_shared<std::vector<unsigned char>>();
+    emit signalRxSysEx(copy.get());
+    QMetaObject::invokeMethod(this, [copy]() {}, Qt::QueuedConnection);
+}
+
+void MidiDeviceManager::handleFeedbackLoop()
+{
+    disconnect(this, SIGNAL(signalRxMidi_raw(uchar, uchar, uchar, uchar)), nullptr, nullptr);
+    slotCloseMidiIn();
+    slotCloseMidiOut();
+    emit signalFeedbackLoopDetected(this);
+    slotErrorPopup(QStringLiteral("MIDI FEEDBACK LOOP DETECTED\nPorts Closed"));
+}
+
+void MidiDeviceManager::slotErrorPopup(QString errorMessage)
+{
+    QMessageBox box;
+    box.setText(errorMessage);
+    box.exec();
+}
+
+// ---- Sending SysEx ----
+
+void MidiDeviceManager::slotSendSysExBA(QByteArray thisSysexArray)
+{
+    slotSendSysEx(reinterpret_cast<unsigned char *>(thisSysexArray.data()), thisSysexArray.size());
+}
+
+void MidiDeviceManager::slotSendSysEx(unsigned char *sysEx, int len)
+{
+    log(QStringLiteral("Send sysex, length: ") + QString::number(len) + QStringLiteral(" syx: ")
+        + QString::number(quintptr(sysEx), 16) + QStringLiteral(" PID: ") + QString::number(ProductId));
+    if (len <= 0 || !sysEx)
+        return;
+    const std::vector<unsigned char> bytes(sysEx, sysEx + len);
+    ioGate = false;
+    sendBytes(bytes, QStringLiteral("SYSEX SEND ERR:"));
+    ioGate = true;
+}
+
+void MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
+{
+    QString failure;
+    {
+        std::lock_guard<std::mutex> guard(outLock);
+        if (!midiOut)
+            return;
+        // A closed port sends nothing; RtMidi on JACK would queue the bytes
+        // for the next open, or wait for ever once its queue is full.
+        if (!midiOut->isPortOpen())
+            return;
+        try {
+            MidiPlatform::sendWhole(*midiOut, outTrap, bytes);
+        } catch (const RtMidiError &e) {
+            failure = QString::fromStdString(e.getMessage());
+        }
+    }
+    if (!failure.isNull()) {
+        log(errorPrefix + QLatin1Char(' ') + failure);
+        emit signalFwConsoleMessage(errorPrefix + failure);
+    }
+}

@@ -1,14 +1,178 @@
 #pragma once
 
-#include <QObject>
-#include <atomic>
+#include "midiplatform.h"
 
-// Placeholder of the device link; replaced by the full link.
-class MidiDeviceManager : public QObject
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The editor's link to one MIDI device: its input and output port and what
+// the editor knows of the device. Never shown; a QWidget only to be owned
+// by the main window.
+//
+// Threads: everything runs on the GUI thread except the receive path,
+// which RtMidi runs on its own thread. State that path shares is atomic or
+// behind versionLock; output and port changes happen on the GUI thread.
+class MidiDeviceManager : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MidiDeviceManager(QObject *parent = nullptr);
+    MidiDeviceManager(QWidget *parent, int productId, QString logName);
+    // The device's own link (product 25, "Velkora").
+    explicit MidiDeviceManager(QWidget *parent = nullptr);
+    ~MidiDeviceManager() override;
 
+    static constexpr int largestDeliveredMessage = 999;
+
+    const int ProductId;
+    std::atomic<bool> connected{false};
+    std::atomic<bool> in_open{false};
+    std::atomic<bool> out_open{false};
+    const QString deviceName;
+    const QString logName;
+
+    // Versions of the last reply and the one the editor carries; copies,
+    // since the receive thread writes them.
+    QByteArray blVersion() const;
+    QByteArray fwVersion() const;
+    QByteArray expectedFW() const;
+
+    QFile fwFile;
+    QByteArray fwImage;
+    std::atomic<bool> globalsRequested{false};
+    std::atomic<bool> bootloaderMode{false};
     std::atomic<bool> fwUpdateRequested{false};
+    QTimer *pollTimer = nullptr;
+    QTimer *globalsTimer = nullptr;
+    quint8 pollTimeout = 0;
+    int globalsTimerCount = 0;
+    std::atomic<bool> ioGate{true};
+    int portIn = -1;
+    int portOut = -1;
+    std::atomic<bool> callbackSet{false};
+
+    static const QMap<int, QString> &productNames();
+
+    void updatePortIn(int port);
+    void updatePortOut(int port);
+
+    static void midiInCallback(double deltaTime, std::vector<unsigned char> *message, void *userData);
+
+signals:
+    void signalFeedbackLoopDetected(MidiDeviceManager *);
+    void signalFirmwareDetected(MidiDeviceManager *, bool);
+    void signalFirmwareMismatch(QString, QString, QString);
+    void signalStopPolling();
+    void signalStopGlobalTimer();
+    void signalBootloaderMode(bool);
+    void signalConnected(bool);
+    void signalFwConsoleMessage(QString message);
+    void signalFwProgress(int thisPercent);
+    void signalFirmwareUpdateComplete(bool);
+    void signalFirmwareUpdateTimeout();
+    void signalBeginBlTimer();
+    void signalBeginFwTimer();
+    void signalRequestGlobals();
+    void signalRestoreGlobals();
+    void signalRxSysExBA(QByteArray sysExMessageByteArray);
+    void signalRxSysEx(std::vector<unsigned char> *message);
+    void signalRxMidi_raw(uchar status, uchar d1, uchar d2, uchar chan);
+    void signalRxMidi_noteOff(uchar chan, uchar note, uchar velocity);
+    void signalRxMidi_noteOn(uchar chan, uchar note, uchar velocity);
+    void signalRxMidi_polyAT(uchar chan, uchar note, uchar val);
+    void signalRxMidi_controlChange(uchar chan, uchar cc, uchar val);
+    void signalRxMidi_RPN(uchar chan, int rpn, int val, uchar messagetype);
+    void signalRxMidi_NRPN(uchar chan, int rpn, int val, uchar messagetype);
+    void signalRxMidi_progChange(uchar chan, uchar val);
+    void signalRxMidi_aftertouch(uchar chan, uchar val);
+    void signalRxMidi_pitchBend(uchar chan, int val);
+    void signalRxMidi_MTC(uchar d1, uchar d2);
+    void signalRxMidi_SongPosition(uchar LSB, uchar MSB);
+    void signalRxMidi_SongSelect(uchar song);
+    void signalRxMidi_TuneReq();
+    void signalRxMidi_Clock();
+    void signalRxMidi_Start();
+    void signalRxMidi_Continue();
+    void signalRxMidi_Stop();
+    void signalRxMidi_ActSense();
+    void signalRxMidi_SysReset();
+
+public slots:
+    bool slotOpenMidiIn();
+    bool slotOpenMidiOut();
+    bool slotCloseMidiIn();
+    bool slotCloseMidiOut();
+    void slotTestFeedbackLoop();
+    void slotSetExpectedFW(QByteArray fwVer);
+    void slotPollVersion();
+    void slotStartPolling();
+    void slotStopPolling();
+    void slotStartGlobalsTimer();
+    void slotStopGlobalTimer();
+    void slotCheckGlobalsReceived();
+    void slotSendSysExBA(QByteArray thisSysexArray);
+    void slotSendSysEx(unsigned char *sysEx, int len);
+    void slotProcessSysEx(QByteArray sysExMessageByteArray, std::vector<unsigned char> *message);
+    void slotOpenFirmwareFile(QString filePath);
+    void slotRequestFirmwareUpdate();
+    void slotEnterBootloader();
+    void slotBeginBlTimer();
+    void slotBootloaderTimeout();
+    void slotUpdateFirmware();
+    void slotBeginFwTimer();
+    void slotFirmwareTimeout();
+    void slotFirmwareUpdateReset();
+    void slotSendMIDI(uchar status);
+    void slotSendMIDI(uchar status, uchar d1);
+    void slotSendMIDI(uchar status, uchar d1, uchar d2);
+    void slotSendMIDI(uchar status, uchar d1, uchar d2, uchar chan);
+    void slotParsePacket(QByteArray packetArray);
+    void slotRxParam(int rpn, uchar val, uchar chan, uchar rpn_datatype);
+    void slotErrorPopup(QString errorMessage);
+
+private:
+    void log(const QString &text) const;
+    bool makeInput();
+    bool makeOutput();
+    void sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
+    bool versionsMatch() const;
+    void handleFeedbackLoop();
+    void emitRxSysEx(const std::vector<unsigned char> *message);
+
+    MidiPlatform::ErrorTrap inTrap;
+    MidiPlatform::ErrorTrap outTrap;
+    std::unique_ptr<RtMidiIn> midiIn;
+    std::unique_ptr<RtMidiOut> midiOut;
+    // RtMidi is not thread-safe: one sender at a time on midiOut.
+    std::mutex outLock;
+
+    mutable std::mutex versionLock;
+    QByteArray blVersion_;
+    QByteArray fwVersion_;
+    QByteArray expectedFW_;
+
+    // Set when a feedback loop is seen; input is ignored until the GUI
+    // thread has closed the ports and a port is opened again.
+    std::atomic<bool> inputHalted{false};
+
+    // Parser state, touched only on the receive thread.
+    quint8 rpnMsb[16] = {};
+    quint8 rpnLsb[16] = {};
+    quint8 nrpnMsb[16] = {};
+    quint8 nrpnLsb[16] = {};
+    std::atomic<quint8> rpn_datatype{0};
+    quint8 runningStatus = 0;
+    quint8 runningChannel = 0;
 };
+
+Q_DECLARE_METATYPE(MidiDeviceManager *)
+Q_DECLARE_METATYPE(std::vector<unsigned char> *)

@@ -1,0 +1,369 @@
+#include "midiplatform.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#ifdef VELKORA_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
+namespace MidiPlatform {
+
+const char *const inputClientName = "RtMidi Input Client";
+const char *const outputClientName = "RtMidi Output Client";
+const char *const inputPortName = "RtMidi Input";
+const char *const outputPortName = "RtMidi Output";
+
+namespace {
+
+bool compiled(RtMidi::Api wanted)
+{
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    return std::find(apis.begin(), apis.end(), wanted) != apis.end();
+}
+
+#ifdef VELKORA_HAVE_JACK
+// libjack writes to stderr by default, every 100 ms while no server runs;
+// route it to the debug log and say each thing once in a row.
+void jackMessage(const char *text)
+{
+    static std::mutex lock;
+    static std::string last;
+    std::lock_guard<std::mutex> guard(lock);
+    if (last == text)
+        return;
+    last = text;
+    qDebug().noquote() << QStringLiteral("JACK:") << QString::fromUtf8(text);
+}
+
+void jackInfo(const char *) {}
+
+void quietJack()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(jackMessage);
+        jack_set_info_function(jackInfo);
+    });
+}
+
+struct JackPace
+{
+    size_t span = 4096;
+    std::chrono::microseconds gap{200000};
+};
+
+// A JACK MIDI port carries one cycle's worth of events; RtMidi hands every
+// pending event to the next cycle, and what does not fit is dropped without
+// a word. So at most a quarter of a port buffer goes out per cycle.
+JackPace jackPace()
+{
+    static std::once_flag once;
+    static JackPace pace;
+    std::call_once(once, [] {
+        quietJack();
+        jack_status_t status;
+        jack_client_t *client = jack_client_open("velkora-pace", JackNoStartServer, &status);
+        if (!client)
+            return;
+        const size_t buffer = jack_port_type_get_buffer_size(client, JACK_DEFAULT_MIDI_TYPE);
+        const double period = double(jack_get_buffer_size(client)) / double(jack_get_sample_rate(client));
+        jack_client_close(client);
+        // RtMidi's own ring takes at most 16 KB minus its length word.
+        pace.span = std::max<size_t>(256, std::min<size_t>(buffer / 4, 8192));
+        pace.gap = std::chrono::microseconds(qint64(period * 1.25e6) + 1000);
+    });
+    return pace;
+}
+#endif
+
+const QRegularExpression &alsaAddress()
+{
+    static const QRegularExpression re(QStringLiteral("\\s+\\d+:\\d+$"));
+    return re;
+}
+
+// Splits a system name into its client and port parts.
+void splitName(const QString &systemName, RtMidi::Api api, QString *client, QString *port)
+{
+    QString name = systemName;
+    if (api == RtMidi::LINUX_ALSA)
+        name.remove(alsaAddress());
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        client->clear();
+        *port = name;
+        return;
+    }
+    *client = name.left(colon);
+    *port = name.mid(colon + 1);
+}
+
+// JACK renames a second client of one name "name-01", "name-02", ...
+bool sameClient(const QString &client, const QString &base, RtMidi::Api api)
+{
+    if (client == base)
+        return true;
+    if (api != RtMidi::UNIX_JACK || !client.startsWith(base + QLatin1Char('-')))
+        return false;
+    const QString suffix = client.mid(base.size() + 1);
+    bool number = false;
+    suffix.toInt(&number);
+    return number;
+}
+
+} // namespace
+
+RtMidi::Api apiFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("alsa"))
+        return RtMidi::LINUX_ALSA;
+    if (n == QLatin1String("jack"))
+        return RtMidi::UNIX_JACK;
+    return RtMidi::UNSPECIFIED;
+}
+
+QString apiName(RtMidi::Api api)
+{
+    return QString::fromStdString(RtMidi::getApiName(api));
+}
+
+RtMidi::Api api()
+{
+    static const RtMidi::Api chosen = [] {
+        RtMidi::Api result = RtMidi::UNSPECIFIED;
+        QString reason;
+        const QString wanted = qEnvironmentVariable("VELKORA_MIDI_API");
+        if (!wanted.isEmpty()) {
+            const RtMidi::Api asked = apiFromName(wanted);
+            if (asked != RtMidi::UNSPECIFIED && compiled(asked)) {
+                result = asked;
+                reason = QStringLiteral("asked for by VELKORA_MIDI_API");
+            } else {
+                qWarning().noquote() << QStringLiteral("MIDI: VELKORA_MIDI_API=%1 is not a MIDI system of this build "
+                                                       "(alsa or jack); choosing one by itself").arg(wanted);
+            }
+        }
+        if (result == RtMidi::UNSPECIFIED) {
+            if (compiled(RtMidi::LINUX_ALSA) && QFileInfo(QStringLiteral("/dev/snd/seq")).isReadable()) {
+                result = RtMidi::LINUX_ALSA;
+                reason = QStringLiteral("the ALSA sequencer exists");
+            } else if (compiled(RtMidi::UNIX_JACK)) {
+                result = RtMidi::UNIX_JACK;
+                reason = QStringLiteral("there is no ALSA sequencer");
+            } else {
+                std::vector<RtMidi::Api> apis;
+                RtMidi::getCompiledApi(apis);
+                if (!apis.empty()) {
+                    result = apis.front();
+                    reason = QStringLiteral("the only MIDI system of this build");
+                }
+            }
+        }
+#ifdef VELKORA_HAVE_JACK
+        if (result == RtMidi::UNIX_JACK)
+            quietJack();
+#endif
+        if (result == RtMidi::UNSPECIFIED)
+            qWarning().noquote() << QStringLiteral("MIDI: this build of RtMidi has no MIDI system; no device can be linked");
+        else
+            qDebug().noquote() << QStringLiteral("MIDI: using %1: %2").arg(apiName(result), reason);
+        return result;
+    }();
+    return chosen;
+}
+
+bool systemReachable(QString *why)
+{
+    QString reason;
+    bool ok = true;
+    const RtMidi::Api a = api();
+    if (a == RtMidi::UNSPECIFIED) {
+        ok = false;
+        reason = QStringLiteral("RtMidi was built without a MIDI system");
+    }
+#ifdef VELKORA_HAVE_JACK
+    else if (a == RtMidi::UNIX_JACK) {
+        jack_status_t status;
+        jack_client_t *client = jack_client_open("velkora-check", JackNoStartServer, &status);
+        if (client) {
+            jack_client_close(client);
+        } else {
+            ok = false;
+            reason = QStringLiteral("no JACK server is running");
+        }
+    }
+#endif
+    else if (a == RtMidi::LINUX_ALSA) {
+        try {
+            RtMidiIn probe(a, "velkora-check");
+        } catch (const RtMidiError &e) {
+            ok = false;
+            reason = QString::fromStdString(e.getMessage());
+        }
+    }
+    if (why)
+        *why = reason;
+    return ok;
+}
+
+ErrorTrap::ErrorTrap(QString name) : logName(std::move(name)) {}
+
+void ErrorTrap::install(RtMidi &port)
+{
+    port.setErrorCallback(&ErrorTrap::callback, this);
+}
+
+void ErrorTrap::arm()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    pending = false;
+    pendingIsError = false;
+    pendingText.clear();
+}
+
+void ErrorTrap::rethrow(bool warningsFail)
+{
+    std::string text;
+    bool isError = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!pending || !(pendingIsError || warningsFail))
+            return;
+        text = pendingText;
+        isError = pendingIsError;
+        pending = false;
+    }
+    throw RtMidiError(text, isError ? RtMidiError::DRIVER_ERROR : RtMidiError::WARNING);
+}
+
+void ErrorTrap::callback(RtMidiError::Type type, const std::string &text, void *self)
+{
+    auto *trap = static_cast<ErrorTrap *>(self);
+    if (type == RtMidiError::DEBUG_WARNING)
+        return;
+    const bool isError = type != RtMidiError::WARNING;
+    if (!isError)
+        qDebug().noquote() << trap->logName + QStringLiteral(": RtMidi warning:") << QString::fromStdString(text);
+    std::lock_guard<std::mutex> guard(trap->lock);
+    // The first error of a call is its cause; later ones only follow from it.
+    if (trap->pending && trap->pendingIsError)
+        return;
+    trap->pending = true;
+    trap->pendingIsError = isError;
+    trap->pendingText = text;
+}
+
+std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLimit, ErrorTrap &trap, QString *why)
+{
+    const RtMidi::Api a = api();
+    if (a == RtMidi::UNSPECIFIED) {
+        if (why)
+            *why = QStringLiteral("RtMidi was built without a MIDI system");
+        return nullptr;
+    }
+    try {
+        auto port = std::make_unique<RtMidiIn>(a, clientName, queueLimit);
+        trap.install(*port);
+        return port;
+    } catch (const RtMidiError &e) {
+        if (why)
+            *why = QString::fromStdString(e.getMessage());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<RtMidiOut> makeOut(const std::string &clientName, ErrorTrap &trap, QString *why)
+{
+    const RtMidi::Api a = api();
+    if (a == RtMidi::UNSPECIFIED) {
+        if (why)
+            *why = QStringLiteral("RtMidi was built without a MIDI system");
+        return nullptr;
+    }
+    try {
+        auto port = std::make_unique<RtMidiOut>(a, clientName);
+        trap.install(*port);
+        return port;
+    } catch (const RtMidiError &e) {
+        if (why)
+            *why = QString::fromStdString(e.getMessage());
+        return nullptr;
+    }
+}
+
+QString portNameFix(const QString &systemName)
+{
+    return portNameFix(systemName, api());
+}
+
+QString portNameFix(const QString &systemName, RtMidi::Api api)
+{
+    if (api != RtMidi::UNIX_JACK && api != RtMidi::LINUX_ALSA)
+        return systemName;
+    QString client;
+    QString port;
+    splitName(systemName, api, &client, &port);
+    if (api == RtMidi::UNIX_JACK) {
+        static const QRegularExpression bridged(QStringLiteral("^.*\\[\\d+\\] \\((capture|playback)\\): "));
+        port.remove(bridged);
+    }
+    return port;
+}
+
+bool isOwnPort(const QString &systemName)
+{
+    return isOwnPort(systemName, api());
+}
+
+bool isOwnPort(const QString &systemName, RtMidi::Api api)
+{
+    // Elsewhere (CoreMIDI) a port opened by a client is not listed as a port.
+    if (api != RtMidi::UNIX_JACK && api != RtMidi::LINUX_ALSA)
+        return false;
+    QString client;
+    QString port;
+    splitName(systemName, api, &client, &port);
+    if (port == QLatin1String(inputPortName))
+        return sameClient(client, QLatin1String(inputClientName), api);
+    if (port == QLatin1String(outputPortName))
+        return sameClient(client, QLatin1String(outputClientName), api);
+    return false;
+}
+
+void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message)
+{
+    if (message.empty())
+        return;
+#ifdef VELKORA_HAVE_JACK
+    if (out.getCurrentApi() == RtMidi::UNIX_JACK) {
+        const JackPace pace = jackPace();
+        if (message.size() > pace.span) {
+            for (size_t offset = 0; offset < message.size(); offset += pace.span) {
+                if (offset > 0)
+                    std::this_thread::sleep_for(pace.gap);
+                // RtMidi waits for room that a closed port never makes.
+                if (!out.isPortOpen())
+                    throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
+                const size_t length = std::min(pace.span, message.size() - offset);
+                trap.arm();
+                out.sendMessage(message.data() + offset, length);
+                trap.rethrow(true);
+            }
+            return;
+        }
+    }
+#endif
+    trap.arm();
+    out.sendMessage(&message);
+    trap.rethrow(true);
+}
+
+} // namespace MidiPlatform

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one place that knows which MIDI system RtMidi talks to and how that
+// system names and carries things. Everything else in the link is portable.
+
+#include <QByteArray>
+#include <QString>
+
+#include <rtmidi/RtMidi.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace MidiPlatform {
+
+// Client and port names the editor's own port objects use.
+extern const char *const inputClientName;   // "RtMidi Input Client"
+extern const char *const outputClientName;  // "RtMidi Output Client"
+extern const char *const inputPortName;     // "RtMidi Input"
+extern const char *const outputPortName;    // "RtMidi Output"
+
+// ALSA where the sequencer exists, else JACK; VELKORA_MIDI_API ("alsa" or
+// "jack") overrides. Chosen once per process and logged with the reason.
+RtMidi::Api api();
+// Parses a VELKORA_MIDI_API value; UNSPECIFIED for anything else.
+RtMidi::Api apiFromName(const QString &name);
+QString apiName(RtMidi::Api api);
+
+// Whether the chosen MIDI system answers right now; `why` says what is missing.
+bool systemReachable(QString *why = nullptr);
+
+// Collects what RtMidi reports through its error callback. With a callback
+// installed RtMidi no longer throws, so call sites arm the trap, make their
+// call and rethrow: errors become RtMidiError again, warnings are logged.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(QString logName);
+    void install(RtMidi &port);
+    void arm();
+    // Throws RtMidiError for an error recorded since arm(); with
+    // `warningsFail` a warning counts as an error too.
+    void rethrow(bool warningsFail = false);
+
+private:
+    static void callback(RtMidiError::Type type, const std::string &text, void *self);
+
+    const QString logName;
+    std::mutex lock;
+    bool pending = false;
+    bool pendingIsError = false;
+    std::string pendingText;
+};
+
+// Port objects of the chosen system; nullptr (and `why`) when it refuses.
+std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLimit, ErrorTrap &trap,
+                                 QString *why);
+std::unique_ptr<RtMidiOut> makeOut(const std::string &clientName, ErrorTrap &trap, QString *why);
+
+// The port's own name without what the MIDI system adds: "client:port" on
+// JACK, "client:port N:M" on ALSA, a2j's "Device [N] (capture): " bridge part.
+QString portNameFix(const QString &systemName);
+QString portNameFix(const QString &systemName, RtMidi::Api api);
+
+// Ports opened by this editor's own link objects: they are never offered
+// as a device or a MIDI-thru target.
+bool isOwnPort(const QString &systemName);
+bool isOwnPort(const QString &systemName, RtMidi::Api api);
+
+// Sends one whole message. Where the system cannot carry it whole it goes
+// out in consecutive spans paced to the system's cycle; the far side
+// reassembles one message. Throws RtMidiError on failure.
+void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message);
+
+} // namespace MidiPlatform

@@ -1,0 +1,199 @@
+#include "zem_ports.h"
+
+#include <QDebug>
+#include <QSet>
+
+ZEM_Ports::ZEM_Ports(QWidget *) : QWidget(nullptr)
+{
+    makeProbes();
+    portPollTimer = new QTimer(this);
+    connect(portPollTimer, SIGNAL(timeout()), this, SLOT(slotPollDevices()));
+    directionNames << QStringLiteral("IN") << QStringLiteral("OUT");
+    eventNames << QStringLiteral("CONNECT") << QStringLiteral("DISCONNECT") << QStringLiteral("CHANGED");
+}
+
+ZEM_Ports::~ZEM_Ports() = default;
+
+// The probes are made once and kept: their lists are live on ALSA and
+// JACK, and making a JACK client costs the server a cycle or more, far too
+// much for every tick. They are made anew only after a failure.
+bool ZEM_Ports::makeProbes()
+{
+    if (probeIn && probeOut)
+        return true;
+    QString why;
+    auto in = MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, trap, &why);
+    auto out = in ? MidiPlatform::makeOut(MidiPlatform::outputClientName, trap, &why) : nullptr;
+    if (!in || !out) {
+        if (!probesFailedLogged)
+            qDebug().noquote() << QStringLiteral("Ports: cannot read the MIDI port lists:") << why;
+        probesFailedLogged = true;
+        return false;
+    }
+    probesFailedLogged = false;
+    probeIn = std::move(in);
+    probeOut = std::move(out);
+    return true;
+}
+
+QStringList ZEM_Ports::systemNames(uchar direction)
+{
+    QStringList names;
+    RtMidi *probe = direction == In ? static_cast<RtMidi *>(probeIn.get()) : static_cast<RtMidi *>(probeOut.get());
+    if (!probe)
+        return names;
+    trap.arm();
+    const unsigned count = probe->getPortCount();
+    trap.rethrow();
+    for (unsigned i = 0; i < count; ++i) {
+        names << QString::fromStdString(probe->getPortName(i));
+        trap.rethrow();
+    }
+    return names;
+}
+
+void ZEM_Ports::slotPollDevices()
+{
+    if (!makeProbes())
+        return;
+    QStringList inNames;
+    QStringList outNames;
+    try {
+        inNames = systemNames(In);
+        outNames = systemNames(Out);
+    } catch (const RtMidiError &e) {
+        // No reports from a failed tick; the next one starts afresh.
+        qDebug().noquote() << QStringLiteral("Ports: reading the port lists failed:")
+                           << QString::fromStdString(e.getMessage());
+        probeIn.reset();
+        probeOut.reset();
+        return;
+    }
+    // Any difference counts, not only a count: a port can be replaced by
+    // another between two ticks.
+    if (inNames == lastInNames && outNames == lastOutNames)
+        return;
+    try {
+        pollPorts(In);
+        pollPorts(Out);
+    } catch (const RtMidiError &e) {
+        qDebug().noquote() << QStringLiteral("Ports: rescanning failed:") << QString::fromStdString(e.getMessage());
+        return;
+    }
+    lastInNames = inNames;
+    lastOutNames = outNames;
+    lastInCount = quint32(inNames.size());
+    lastOutCount = quint32(outNames.size());
+    listMaps();
+}
+
+void ZEM_Ports::pollPorts(uchar direction)
+{
+    const uchar dir = direction == In ? In : Out;
+    QMap<QString, int> &ports = dir == In ? inPorts : outPorts;
+    const QStringList names = systemNames(dir);
+    QSet<QString> seen;
+    for (int i = 0; i < names.size(); ++i) {
+        if (MidiPlatform::isOwnPort(names[i]))
+            continue;
+        const QString name = portNameFix(names[i]);
+        seen.insert(name);
+        if (!ports.contains(name)) {
+            emit signalPortUpdated(name, dir, Connect, i);
+            ports.insert(name, i);
+        }
+    }
+    for (auto it = ports.begin(); it != ports.end();) {
+        const QString name = it.key();
+        const int stored = it.value();
+        const int now = seen.contains(name) ? portNumber(dir, name) : -1;
+        // A port that is gone by the time it is looked up is gone.
+        if (now < 0) {
+            it = ports.erase(it);
+            emit signalPortUpdated(name, dir, Disconnect, stored);
+            continue;
+        }
+        if (now != stored) {
+            it.value() = now;
+            emit signalPortUpdated(name, dir, Changed, now);
+        }
+        ++it;
+    }
+}
+
+void ZEM_Ports::listMaps()
+{
+    qDebug() << "#################################";
+    qDebug() << "listMap inputs - count: " << inPorts.size();
+    for (auto it = inPorts.cbegin(); it != inPorts.cend(); ++it)
+        qDebug() << "Name: " << it.key() << " Port: " << it.value();
+    qDebug() << "\nlistMap outputs - count: " << outPorts.size();
+    for (auto it = outPorts.cbegin(); it != outPorts.cend(); ++it)
+        qDebug() << "Name: " << it.key() << " Port: " << it.value();
+    qDebug() << "#################################\n\n";
+}
+
+int ZEM_Ports::portNumber(uchar direction, const QString &name)
+{
+    QStringList names;
+    try {
+        names = systemNames(direction);
+    } catch (const RtMidiError &e) {
+        qDebug().noquote() << QStringLiteral("Ports: port lookup failed:") << QString::fromStdString(e.getMessage());
+        return -1;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        if (!MidiPlatform::isOwnPort(names[i]) && portNameFix(names[i]) == name)
+            return i;
+    }
+    return -1;
+}
+
+int ZEM_Ports::getInPortNumber(QString name)
+{
+    return portNumber(In, name);
+}
+
+int ZEM_Ports::getOutPortNumber(QString name)
+{
+    return portNumber(Out, name);
+}
+
+QString ZEM_Ports::portNameFix(QString name)
+{
+    return MidiPlatform::portNameFix(name);
+}
+
+void ZEM_Ports::slotCreateVirtualIn(QString portName)
+{
+    qDebug() << "slotCreateVirtualIn called";
+    QString why;
+    if (!virtualIn)
+        virtualIn = MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, trap, &why);
+    try {
+        if (!virtualIn)
+            throw RtMidiError(why.toStdString(), RtMidiError::DRIVER_ERROR);
+        trap.arm();
+        virtualIn->openVirtualPort(portName.toStdString());
+        trap.rethrow();
+    } catch (const RtMidiError &e) {
+        qDebug().noquote() << "openVirtualPort error:" << QString::fromStdString(e.getMessage());
+    }
+}
+
+void ZEM_Ports::slotCreateVirtualOut(QString portName)
+{
+    qDebug() << "slotCreateVirtualOut called";
+    QString why;
+    if (!virtualOut)
+        virtualOut = MidiPlatform::makeOut(MidiPlatform::outputClientName, trap, &why);
+    try {
+        if (!virtualOut)
+            throw RtMidiError(why.toStdString(), RtMidiError::DRIVER_ERROR);
+        trap.arm();
+        virtualOut->openVirtualPort(portName.toStdString());
+        trap.rethrow();
+    } catch (const RtMidiError &e) {
+        qDebug().noquote() << "openVirtualPort error:" << QString::fromStdString(e.getMessage());
+    }
+}

@@ -1,0 +1,177 @@
+#include "deviceemulator.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+const QByteArray identityRequestHead("\xF0\x7E", 2);
+}
+
+DeviceEmulator::DeviceEmulator(QString client, QString port, QObject *parent)
+    : QObject(parent), clientName(std::move(client)), portName(std::move(port)), trap(QStringLiteral("Emulator"))
+{
+    clock.start();
+}
+
+DeviceEmulator::~DeviceEmulator()
+{
+    unplug();
+}
+
+QByteArray DeviceEmulator::identityReply(const Identity &identity)
+{
+    // F0 7E 00 06 02, maker 00 0F 3A, family 7A 19, flag, 2 unused bytes,
+    // bootloader and firmware versions, F7.
+    QByteArray reply("\xF0\x7E\x00\x06\x02\x00\x0F\x3A\x7A", 9);
+    reply.append(char(identity.bootloader ? 1 : 0));
+    reply.append(QByteArray("\x19\x00", 2));
+    reply.append(identity.blVersion.left(3).leftJustified(3, '\0'));
+    reply.append(identity.fwVersion.left(3).leftJustified(3, '\0'));
+    reply.append(char(0xF7));
+    // A short reply still ends with F7, as every SysEx message on the wire does.
+    if (identity.length < reply.size())
+        reply = reply.left(std::max(identity.length - 1, 1)).append(char(0xF7));
+    return reply;
+}
+
+bool DeviceEmulator::plug(QString *why)
+{
+    if (isPlugged())
+        return true;
+    QString reason;
+    auto newIn = MidiPlatform::makeIn((clientName + QStringLiteral(" Out")).toStdString(), 1000, trap, &reason);
+    auto newOut = newIn ? MidiPlatform::makeOut((clientName + QStringLiteral(" In")).toStdString(), trap, &reason)
+                        : nullptr;
+    try {
+        if (!newIn || !newOut)
+            throw RtMidiError(reason.toStdString(), RtMidiError::DRIVER_ERROR);
+        // The device's input is where the editor's output sends, so the
+        // emulator's receiving port lives under the "In" client and vice versa.
+        trap.arm();
+        newIn->setCallback(&DeviceEmulator::inputCallback, this);
+        newIn->ignoreTypes(false, false, false);
+        newIn->openVirtualPort(portName.toStdString());
+        trap.rethrow();
+        newOut->openVirtualPort(portName.toStdString());
+        trap.rethrow();
+    } catch (const RtMidiError &e) {
+        if (why)
+            *why = QString::fromStdString(e.getMessage());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(sendLock);
+        out = std::move(newOut);
+    }
+    in = std::move(newIn);
+    return true;
+}
+
+void DeviceEmulator::unplug()
+{
+    if (in) {
+        in->cancelCallback();
+        in->closePort();
+        in.reset();
+    }
+    std::lock_guard<std::mutex> guard(sendLock);
+    if (out) {
+        out->closePort();
+        out.reset();
+    }
+}
+
+bool DeviceEmulator::isPlugged() const
+{
+    return in != nullptr;
+}
+
+void DeviceEmulator::setIdentity(const Identity &identity)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    ident = identity;
+}
+
+DeviceEmulator::Identity DeviceEmulator::identity() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return ident;
+}
+
+void DeviceEmulator::addResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    responders.append(std::move(responder));
+}
+
+bool DeviceEmulator::send(const QByteArray &bytes, QString *why)
+{
+    std::lock_guard<std::mutex> guard(sendLock);
+    try {
+        if (!out)
+            throw RtMidiError("the emulator is unplugged", RtMidiError::INVALID_USE);
+        const std::vector<unsigned char> message(bytes.begin(), bytes.end());
+        MidiPlatform::sendWhole(*out, trap, message);
+    } catch (const RtMidiError &e) {
+        if (why)
+            *why = QString::fromStdString(e.getMessage());
+        return false;
+    }
+    return true;
+}
+
+QList<DeviceEmulator::Received> DeviceEmulator::received() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return log;
+}
+
+QList<QByteArray> DeviceEmulator::receivedBytes() const
+{
+    QList<QByteArray> bytes;
+    for (const Received &r : received())
+        bytes << r.bytes;
+    return bytes;
+}
+
+int DeviceEmulator::identityRequests() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return identityRequestCount;
+}
+
+void DeviceEmulator::clearReceived()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    log.clear();
+    identityRequestCount = 0;
+}
+
+void DeviceEmulator::inputCallback(double, std::vector<unsigned char> *message, void *self)
+{
+    if (!message || message->empty())
+        return;
+    static_cast<DeviceEmulator *>(self)->receive(
+        QByteArray(reinterpret_cast<const char *>(message->data()), int(message->size())));
+}
+
+void DeviceEmulator::receive(const QByteArray &bytes)
+{
+    QList<QByteArray> replies;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        log.append({clock.elapsed(), bytes});
+        // Identity request: F0 7E <any device> 06 01 F7.
+        if (bytes.size() == 6 && bytes.startsWith(identityRequestHead) && bytes[3] == 0x06 && bytes[4] == 0x01) {
+            ++identityRequestCount;
+            if (ident.answer)
+                replies << identityReply(ident);
+        }
+        for (const Responder &responder : responders)
+            replies << responder(bytes);
+    }
+    for (const QByteArray &reply : replies)
+        send(reply);
+    emit messageReceived(bytes);
+}

@@ -1,0 +1,69 @@
+// velkora-emulator: the device stand-in as a program, for trying the editor
+// by hand on a MIDI system without the device.
+#include "deviceemulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <csignal>
+
+namespace {
+class Printer : public QObject
+{
+    Q_OBJECT
+public slots:
+    void print(QByteArray bytes)
+    {
+        qInfo().noquote() << "received" << bytes.size() << "bytes:" << bytes.left(32).toHex(' ')
+                          << (bytes.size() > 32 ? "..." : "");
+    }
+};
+
+QByteArray version(const QString &text)
+{
+    QByteArray bytes;
+    for (const QString &part : text.split(QLatin1Char('.')))
+        bytes.append(char(part.toInt() & 0x7F));
+    return bytes;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows a Velkora on the MIDI system and answers identity requests."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("fw"), QStringLiteral("Firmware version (default 2.0.3)."), QStringLiteral("x.y.z"), QStringLiteral("2.0.3")},
+        {QStringLiteral("bl"), QStringLiteral("Bootloader version (default 1.0.0)."), QStringLiteral("x.y.z"), QStringLiteral("1.0.0")},
+        {QStringLiteral("bootloader"), QStringLiteral("Answer as the bootloader.")},
+        {QStringLiteral("length"), QStringLiteral("Cut the identity reply to this many bytes."), QStringLiteral("n"), QStringLiteral("19")},
+        {QStringLiteral("silent"), QStringLiteral("Do not answer identity requests.")},
+    });
+    parser.process(app);
+
+    DeviceEmulator emulator;
+    DeviceEmulator::Identity identity;
+    identity.fwVersion = version(parser.value(QStringLiteral("fw")));
+    identity.blVersion = version(parser.value(QStringLiteral("bl")));
+    identity.bootloader = parser.isSet(QStringLiteral("bootloader"));
+    identity.length = parser.value(QStringLiteral("length")).toInt();
+    identity.answer = !parser.isSet(QStringLiteral("silent"));
+    emulator.setIdentity(identity);
+
+    QString why;
+    if (!emulator.plug(&why)) {
+        qCritical().noquote() << "cannot open the emulator's ports:" << why;
+        return 1;
+    }
+    Printer printer;
+    QObject::connect(&emulator, SIGNAL(messageReceived(QByteArray)), &printer, SLOT(print(QByteArray)));
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    qInfo().noquote() << "Velkora emulator up as" << emulator.portName << "- Ctrl-C ends it";
+    return app.exec();
+}
+
+#include "main.moc"
