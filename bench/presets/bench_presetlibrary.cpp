@@ -29,6 +29,15 @@ double peakResidentMiB()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
+}
+
 // A library file of count presets made from a factory preset, each with a
 // name of its own and some keys left out for the read to complete. Built as
 // text, so that the benchmark's own maps do not weigh on the peak memory.
@@ -72,6 +81,7 @@ void startupRead(benchmark::State &state)
         state.ResumeTiming();
         auto presets = std::make_unique<PresetManager>();
         benchmark::DoNotOptimize(presets->jsonMasterMap.size());
+        state.counters["RSS_after_MiB"] = residentMiB();
         // Freeing the library belongs to shut-down, not to start-up.
         state.PauseTiming();
         presets.reset();
