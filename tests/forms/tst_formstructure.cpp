@@ -6,6 +6,8 @@
 #include "ui_mainwindow.h"
 
 #include <QMainWindow>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSettings>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -307,6 +309,8 @@ private slots:
     void gainPalettes();
     void picturesLoaded_data();
     void picturesLoaded();
+    void styleSheetResources();
+    void fontsMapped();
 
 private:
     template<typename T = QWidget>
@@ -1046,6 +1050,38 @@ void TestFormStructure::picturesLoaded()
         QCOMPARE(picture.size(), size);
     else
         QVERIFY(label->hasScaledContents() || picture.width() <= label->width());
+}
+
+void TestFormStructure::styleSheetResources()
+{
+    // The controller reads these by path, written with or without the slash after the colon.
+    for (const char *name : {"GeneralStyles", "ParamLabelsMac", "LabelH1Mac", "LabelH2Mac",
+                             "LibraryStyleSheetMac"}) {
+        for (const char *prefix : {":/stylesheets/resources/stylesheets/", ":stylesheets/resources/stylesheets/"}) {
+            QFile sheet(QLatin1String(prefix) + QLatin1String(name) + QLatin1String(".qss"));
+            QVERIFY2(sheet.open(QIODevice::ReadOnly), name);
+            QVERIFY(sheet.readAll().contains('{'));
+        }
+    }
+    QVERIFY(!QPixmap(QStringLiteral(":/images/resources/images/white-drop-down-arrow-gray.png")).isNull());
+    QVERIFY(!QPixmap(QStringLiteral(":/images/resources/images/Arrow.png")).isNull());
+}
+
+void TestFormStructure::fontsMapped()
+{
+    // The families the form names resolve to installed free fonts of the same build.
+    VelkoraForms::installFontSubstitutions();
+    QVERIFY(QFont::substitutes(QStringLiteral("Arial")).contains(QStringLiteral("Liberation Sans"), Qt::CaseInsensitive));
+    QVERIFY(QFont::substitutes(QStringLiteral("Droid Sans")).contains(QStringLiteral("Noto Sans"), Qt::CaseInsensitive));
+    const QStringList expected = {"Liberation Sans", "Noto Sans", "Open Sans", "Open Sans Semibold",
+                                  "Open Sans Extrabold"};
+    const QStringList named = {"Arial", "Droid Sans", "Open Sans", "Open Sans Semibold", "Open Sans Extrabold"};
+    for (int i = 0; i < named.size(); ++i) {
+        QFont font(named.at(i));
+        if (!QFontDatabase().families().contains(expected.at(i)))
+            QSKIP(qPrintable(expected.at(i) + QLatin1String(" is not installed (scripts/install-deps.sh)")));
+        QCOMPARE(QFontInfo(font).family(), expected.at(i));
+    }
 }
 
 VELKORA_TEST_MAIN(TestFormStructure)
