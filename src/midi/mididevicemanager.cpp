@@ -156,8 +156,9 @@ bool MidiDeviceManager::slotOpenMidiIn()
         midiIn->openPort(unsigned(portIn), MidiPlatform::inputPortName);
         inTrap.rethrow();
         opened = true;
+        // RtMidi only warns when it cannot install the callback.
         midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
-        inTrap.rethrow();
+        inTrap.rethrow(true);
         callbackSet = true;
         midiIn->ignoreTypes(false, false, false);
         inTrap.rethrow();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #ifdef VELKORA_HAVE_JACK
@@ -30,15 +32,14 @@ bool compiled(RtMidi::Api wanted)
 
 #ifdef VELKORA_HAVE_JACK
 // libjack writes to stderr by default, every 100 ms while no server runs;
-// route it to the debug log and say each thing once in a row.
+// route it to the debug log and say each thing once.
 void jackMessage(const char *text)
 {
     static std::mutex lock;
-    static std::string last;
+    static std::set<std::string> said;
     std::lock_guard<std::mutex> guard(lock);
-    if (last == text)
+    if (said.size() > 100 || !said.insert(text).second)
         return;
-    last = text;
     qDebug().noquote() << QStringLiteral("JACK:") << QString::fromUtf8(text);
 }
 
@@ -117,6 +118,25 @@ bool sameClient(const QString &client, const QString &base, RtMidi::Api api)
     suffix.toInt(&number);
     return number;
 }
+
+// RtMidi warns on std::cerr while it makes a port object, before an error
+// callback can be installed; those lines go to the debug log instead.
+class CerrToLog
+{
+public:
+    CerrToLog() : previous(std::cerr.rdbuf(text.rdbuf())) {}
+    ~CerrToLog()
+    {
+        std::cerr.rdbuf(previous);
+        const QString said = QString::fromStdString(text.str()).trimmed();
+        if (!said.isEmpty())
+            qDebug().noquote() << QStringLiteral("RtMidi:") << said;
+    }
+
+private:
+    std::ostringstream text;
+    std::streambuf *previous;
+};
 
 } // namespace
 
@@ -203,6 +223,7 @@ bool systemReachable(QString *why)
 #endif
     else if (a == RtMidi::LINUX_ALSA) {
         try {
+            CerrToLog quiet;
             RtMidiIn probe(a, "velkora-check");
         } catch (const RtMidiError &e) {
             ok = false;
@@ -250,9 +271,10 @@ void ErrorTrap::callback(RtMidiError::Type type, const std::string &text, void *
     if (type == RtMidiError::DEBUG_WARNING)
         return;
     const bool isError = type != RtMidiError::WARNING;
-    if (!isError)
-        qDebug().noquote() << trap->logName + QStringLiteral(": RtMidi warning:") << QString::fromStdString(text);
     std::lock_guard<std::mutex> guard(trap->lock);
+    // Without a server every port-list read warns alike; once is enough.
+    if (!isError && trap->warned.insert(text).second)
+        qDebug().noquote() << trap->logName + QStringLiteral(": RtMidi warning:") << QString::fromStdString(text);
     // The first error of a call is its cause; later ones only follow from it.
     if (trap->pending && trap->pendingIsError)
         return;
@@ -270,6 +292,7 @@ std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLi
         return nullptr;
     }
     try {
+        CerrToLog quiet;
         auto port = std::make_unique<RtMidiIn>(a, clientName, queueLimit);
         trap.install(*port);
         return port;
@@ -289,6 +312,7 @@ std::unique_ptr<RtMidiOut> makeOut(const std::string &clientName, ErrorTrap &tra
         return nullptr;
     }
     try {
+        CerrToLog quiet;
         auto port = std::make_unique<RtMidiOut>(a, clientName);
         trap.install(*port);
         return port;

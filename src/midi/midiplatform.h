@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ private:
     bool pending = false;
     bool pendingIsError = false;
     std::string pendingText;
+    std::set<std::string> warned;
 };
 
 // Port objects of the chosen system; nullptr (and `why`) when it refuses.
