@@ -73,13 +73,12 @@ void ZEM_Ports::slotPollDevices()
     // another between two ticks.
     if (inNames == lastInNames && outNames == lastOutNames)
         return;
-    try {
-        pollPorts(In);
-        pollPorts(Out);
-    } catch (const RtMidiError &e) {
-        qDebug().noquote() << QStringLiteral("Ports: rescanning failed:") << QString::fromStdString(e.getMessage());
+    rescanFailed = false;
+    pollPorts(In);
+    pollPorts(Out);
+    // Keep the old lists so that the next tick rescans.
+    if (rescanFailed)
         return;
-    }
     lastInNames = inNames;
     lastOutNames = outNames;
     lastInCount = quint32(inNames.size());
@@ -91,7 +90,14 @@ void ZEM_Ports::pollPorts(uchar direction)
 {
     const uchar dir = direction == In ? In : Out;
     QMap<QString, int> &ports = dir == In ? inPorts : outPorts;
-    const QStringList names = systemNames(dir);
+    QStringList names;
+    try {
+        names = systemNames(dir);
+    } catch (const RtMidiError &e) {
+        qDebug().noquote() << QStringLiteral("Ports: rescanning failed:") << QString::fromStdString(e.getMessage());
+        rescanFailed = true;
+        return;
+    }
     QSet<QString> seen;
     for (int i = 0; i < names.size(); ++i) {
         if (MidiPlatform::isOwnPort(names[i]))

@@ -59,4 +59,5 @@ private:
     QStringList lastInNames;
     QStringList lastOutNames;
     bool probesFailedLogged = false;
+    bool rescanFailed = false;
 };
