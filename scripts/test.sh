@@ -11,6 +11,17 @@ build="$root/build-tests"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKORA_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
+# A short, bounded fuzz run of the codec's SysEx receiver: clang and its own build dir.
+fuzz_build="$root/build-fuzz"
+cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DVELKORA_SANITIZE=ON -DVELKORA_FUZZ=ON -DBUILD_TESTING=OFF -DVELKORA_BENCH=OFF >/dev/null
+cmake --build "$fuzz_build" --target fuzz_sysexreceive -j"$(nproc)"
+mkdir -p "$fuzz_build/corpus"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
+  "$fuzz_build/fuzz/fuzz_sysexreceive" -max_len=1200 -len_control=0 -max_total_time=10 -detect_leaks=0 \
+  "$fuzz_build/corpus" >"$fuzz_build/fuzz.log" 2>&1 || { tail -50 "$fuzz_build/fuzz.log"; exit 1; }
+echo "Fuzzing the SysEx receiver: $(grep -o 'Done [0-9]* runs' "$fuzz_build/fuzz.log"), no fault"
+
 # A private JACK server: its own name, a dummy clock and a long period, which keeps
 # missed cycles (and the MIDI lost with them) rare.
 export JACK_DEFAULT_SERVER="velkora-test-$$"
@@ -28,14 +39,3 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
-
-# A short, bounded fuzz run of the codec's SysEx receiver: clang and its own build dir.
-fuzz_build="$root/build-fuzz"
-cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DVELKORA_SANITIZE=ON -DVELKORA_FUZZ=ON -DBUILD_TESTING=OFF -DVELKORA_BENCH=OFF >/dev/null
-cmake --build "$fuzz_build" --target fuzz_sysexreceive -j"$(nproc)"
-mkdir -p "$fuzz_build/corpus"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
-  "$fuzz_build/fuzz/fuzz_sysexreceive" -max_len=1200 -len_control=0 -max_total_time=10 -detect_leaks=0 \
-  "$fuzz_build/corpus" >"$fuzz_build/fuzz.log" 2>&1 || { tail -50 "$fuzz_build/fuzz.log"; exit 1; }
-echo "Fuzzing the SysEx receiver: $(grep -o 'Done [0-9]* runs' "$fuzz_build/fuzz.log"), no fault"

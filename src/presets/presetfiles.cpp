@@ -70,6 +70,18 @@ bool PresetManager::slotLoadPresetFileIntoEditBuffer(QString filename)
     return true;
 }
 
+// A preset read from a file becomes a new library preset; a failed write keeps the edit buffer.
+void PresetManager::addPresetToLibrary(const ParamMap &preset)
+{
+    const ParamMap previous = editBuffer;
+    editBuffer = preset;
+    if (!slotSaveEditBufferToLibrary(editBuffer.value(QStringLiteral("Preset_Name")).toString())) {
+        editBuffer = previous;
+        return;
+    }
+    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+}
+
 void PresetManager::slotImportPreset()
 {
     qDebug().noquote() << "IMPORT SENDER" << (sender() ? sender()->objectName() : QString());
@@ -92,13 +104,7 @@ void PresetManager::slotImportPreset()
     }
     settings.setValue(QStringLiteral("default_dir"), QFileInfo(path).absoluteFilePath());
 
-    const ParamMap previous = editBuffer;
-    editBuffer = preset;
-    if (!slotSaveEditBufferToLibrary(editBuffer.value(QStringLiteral("Preset_Name")).toString())) {
-        editBuffer = previous;
-        return;
-    }
-    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    addPresetToLibrary(preset);
 }
 
 void PresetManager::slotImportFactory()
@@ -114,13 +120,7 @@ void PresetManager::slotImportFactory()
         reportError(tr("The factory preset \"%1\" could not be loaded. %2").arg(name, error));
         return;
     }
-    const ParamMap previous = editBuffer;
-    editBuffer = preset;
-    if (!slotSaveEditBufferToLibrary(editBuffer.value(QStringLiteral("Preset_Name")).toString())) {
-        editBuffer = previous;
-        return;
-    }
-    refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    addPresetToLibrary(preset);
 }
 
 void PresetManager::slotRevertToFactory()

@@ -110,6 +110,7 @@ private:
     void storeDefaults();
     QString factoryPresetPath(const QString &name) const;
     void refreshEditorFromEditBuffer(LibraryListAction action);
+    void addPresetToLibrary(const ParamMap &preset);
     // The library without the preset at index, the rest moved up in order.
     static QVariantMap withoutPreset(const QVariantMap &library, int index);
 
