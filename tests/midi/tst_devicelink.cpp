@@ -181,6 +181,37 @@ private slots:
         QCOMPARE(link.blVersion(), QByteArray("\x01\x00\x00", 3));
     }
 
+    void versionRequestsByProduct_data()
+    {
+        QTest::addColumn<int>("productId");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QByteArray>("request");
+
+        const QByteArray tail = QByteArray(51, '\0') + QByteArray::fromHex("010000000004400030F7");
+        QTest::newRow("no row") << 2 << 500 << QByteArray::fromHex("F07E7F0601F7");
+        QTest::newRow("Tandro") << 20 << 2000 << QByteArray::fromHex("F0000E217A14") + tail;
+        QTest::newRow("Fendrilo") << 10 << 2000 << QByteArray::fromHex("F0000E227A01") + tail;
+    }
+
+    void versionRequestsByProduct()
+    {
+        QFETCH(int, productId);
+        QFETCH(int, interval);
+        QFETCH(QByteArray, request);
+        QCOMPARE(request.size(), productId == 10 || productId == 20 ? 67 : 6);
+
+        DeviceEmulator::Identity silent;
+        silent.answer = false;
+        emulator->setIdentity(silent);
+        MidiDeviceManager link(nullptr, productId, QStringLiteral("Test"));
+        openBoth(link);
+        link.slotStartPolling();
+        QCOMPARE(link.pollTimer->interval(), interval);
+        QVERIFY(waitUntil([this] { return !emulator->receivedBytes().isEmpty(); }, 10000));
+        for (const QByteArray &got : emulator->receivedBytes())
+            QCOMPARE(got, request);
+    }
+
     void identityReplies_data()
     {
         QTest::addColumn<QByteArray>("expected");
