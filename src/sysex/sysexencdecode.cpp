@@ -5,7 +5,8 @@
 // Debug lines (one per key while encoding) stay off unless QT_LOGGING_RULES turns them on.
 Q_LOGGING_CATEGORY(lcSysEx, "velkora.sysex", QtInfoMsg)
 
-SysExEncDecode::SysExEncDecode(QWidget *parent) : QWidget(parent)
+SysExEncDecode::SysExEncDecode(QWidget *parent)
+    : QWidget(parent), SysExTables::ItemLists(SysExTables::itemLists())
 {
     sysExHeaderMap.insert("manufacturer_id1", 0x00);
     sysExHeaderMap.insert("manufacturer_id2", 0x0F);
@@ -16,27 +17,6 @@ SysExEncDecode::SysExEncDecode(QWidget *parent) : QWidget(parent)
 
     // The tables are built once per process; these are shallow copies.
     presetKeyOrder = SysExTables::presetKeyOrder();
-    const SysExTables::ItemLists &lists = SysExTables::itemLists();
-    curveList = lists.curveList;
-    cvOutTypeList = lists.cvOutTypeList;
-    cvScalingList = lists.cvScalingList;
-    kbSourceList = lists.kbSourceList;
-    ledRefreshList = lists.ledRefreshList;
-    keyPriorityList = lists.keyPriorityList;
-    cvClockModeList = lists.cvClockModeList;
-    cvClockDivisionList = lists.cvClockDivisionList;
-    midiOutList = lists.midiOutList;
-    cvMidiOutList = lists.cvMidiOutList;
-    midiChannelList = lists.midiChannelList;
-    toggleModeList = lists.toggleModeList;
-    clockSourceList = lists.clockSourceList;
-    trackModeList = lists.trackModeList;
-    trackPolyList = lists.trackPolyList;
-    arpPatternList = lists.arpPatternList;
-    seqPatternList = lists.seqPatternList;
-    divisionList = lists.divisionList;
-    dotList = lists.dotList;
-    cvOut3TypeList = lists.cvOut3TypeList;
     textValueMap = SysExTables::textValueMap();
     paramTypeMap = SysExTables::paramTypeMap();
 }

@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "sysextables.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcSysEx)
 
 class MidiDeviceManager;
@@ -46,8 +48,9 @@ struct SequencerBlock
 //
 // Encoding lives in sysexencdecode_send.cpp and the packing in sysexencdecode_packing.cpp; the
 // receiving slots live in files of their own. The fixed tables come from sysextables.h, which
-// also says how a received choice byte must be read back (one choice, one byte).
-class SysExEncDecode : public QWidget
+// also says how a received choice byte must be read back (one choice, one byte). The item lists
+// (curveList to dotList, and cvOut3TypeList) are members through SysExTables::ItemLists.
+class SysExEncDecode : public QWidget, public SysExTables::ItemLists
 {
     Q_OBJECT
 public:
@@ -71,28 +74,6 @@ public:
     uchar sysExStopByte = 0xF7;
     QStringList presetKeyOrder;
     QMap<QString, uchar> textValueMap;
-
-    // Item lists: received byte (list position) to choice text.
-    QStringList curveList;
-    QStringList cvOutTypeList;
-    QStringList cvScalingList;
-    QStringList kbSourceList;
-    QStringList ledRefreshList;
-    QStringList keyPriorityList;
-    QStringList cvClockModeList;
-    QStringList cvClockDivisionList;
-    QStringList midiOutList;
-    QStringList cvMidiOutList;
-    QStringList midiChannelList;
-    QStringList toggleModeList;
-    QStringList clockSourceList;
-    QStringList trackModeList;
-    QStringList trackPolyList;
-    QStringList arpPatternList;
-    QStringList seqPatternList;
-    QStringList divisionList;
-    QStringList dotList;
-    QStringList cvOut3TypeList;   // CV output 3's types: 131 reads "Pitch Bend"
 
     bool outOfRangeFound = false;
     QString outOfRangeKeys;

@@ -1,5 +1,6 @@
 // The outgoing messages, byte for byte: packing, CRC, checksum, the preset message with its
 // sequencer block, the globals message, and every choice of every key read back as itself.
+#include "sysexdumps.h"
 #include "sysexencdecode.h"
 #include "sysextables.h"
 #include "testsupport.h"
@@ -44,29 +45,28 @@ const QHash<QString, int> &keyPositions()
     return positions;
 }
 
-// A reader of the sent bytes, written from the decoding direction of the tables: position from
-// the tags, field from the tag, text from the key's item list or the CV source bits.
-QString readBack(const QByteArray &message, const QString &key)
+// The codec's own decoder, reading a sent preset back as the device returns it; it notes the
+// keys it refuses instead of raising its dialog.
+class Reader : public SysExEncDecode
 {
-    const QByteArray data = unpackDataLine(message).mid(3); // from the slot byte
-    const uchar byte = uchar(data.at(keyPositions().value(key)));
-    const QString tag = SysExTables::paramTypeMap().value(key).toString();
-    int value = byte;
-    if (tag == "bs44right")
-        value = byte & 0x0F;
-    else if (tag == "bs44left")
-        value = byte >> 4;
-    else if (tag == "bs26right")
-        value = byte & 0x03;
-    else if (tag == "bs26left")
-        value = byte >> 2;
-    if (tag == "CV_Out_Source")
-        return SysExTables::cvOutSourceText(value);
-    const QStringList *list = SysExTables::itemListForKey(key);
-    if (!list)
-        return QString::number(value);
-    return value < list->size() ? list->at(value) : QStringLiteral("<out of range %1>").arg(value);
-}
+public:
+    Reader() { editBuffer = &buffer; }
+
+    QString readBack(const QByteArray &message, const QString &key)
+    {
+        buffer.clear();
+        refused.clear();
+        slotProcessPreset(SysExDumps::dumpFromPresetMessage(message));
+        return refused.isEmpty() ? buffer.value(key).toString() : QStringLiteral("<refused %1>").arg(refused);
+    }
+
+protected:
+    void showCorruptPresetDialog(const QString &keys) override { refused = keys; }
+
+private:
+    QVariantMap buffer;
+    QString refused;
+};
 
 QByteArray encodePreset(SysExEncDecode &codec, const QVariantMap &preset, uchar slot = 99)
 {
@@ -485,8 +485,8 @@ void TestSysExEncode::globalsEdges()
     QCOMPARE(uchar(line.at(295)), uchar((0x2C + 0xFF) & 0xFF));
 }
 
-// Every choice text of every enumerated key, sent and read back from the bytes, is the same
-// choice: the same text, or for a second spelling the key's own text for that byte.
+// Every choice text of every enumerated key, sent and read back by the codec's decoder, is the
+// same choice: the same text, or for a second spelling the key's own text for that byte.
 void TestSysExEncode::everyChoiceReadsBackAsItself_data()
 {
     QTest::addColumn<QString>("key");
@@ -509,6 +509,9 @@ void TestSysExEncode::everyChoiceReadsBackAsItself_data()
         } else if (list) {
             texts = *list;
             texts.removeDuplicates();
+            for (int b = int(list->size()); b < 256; ++b)
+                if (!SysExTables::choiceTextPastList(key, b).isEmpty())
+                    texts << SysExTables::choiceTextPastList(key, b);
         } else {
             continue;
         }
@@ -546,9 +549,10 @@ void TestSysExEncode::everyChoiceReadsBackAsItself()
     QFETCH(QStringList, texts);
     QFETCH(QVariantMap, readsAs);
     SysExEncDecode codec;
+    Reader reader;
     for (const QString &text : texts) {
         const QByteArray sent = encodePreset(codec, QVariantMap{{key, text}});
-        const QString back = readBack(sent, key);
+        const QString back = reader.readBack(sent, key);
         const QString expected = readsAs.value(text, text).toString();
         QVERIFY2(back == expected, qPrintable(QStringLiteral("\"%1\" read back as \"%2\"").arg(text, back)));
         // What was read back goes out as the same bytes again.

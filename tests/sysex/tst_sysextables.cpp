@@ -292,6 +292,7 @@ void TestSysExTables::itemLists_data()
     QTest::newRow("cv clock mode") << l.cvClockModeList << 3 << 0 << "OR";
     QTest::newRow("cv clock divide") << l.cvClockDivisionList << 4 << 3 << "24";
     QTest::newRow("midi out") << l.midiOutList << 4 << 3 << "Disabled";
+    QTest::newRow("cv midi out off") << l.cvMidiOutList << 6 << 0 << "Off";
     QTest::newRow("cv midi out filler") << l.cvMidiOutList << 6 << 4 << "None";
     QTest::newRow("cv midi out") << l.cvMidiOutList << 6 << 5 << "USB 3 + Expander";
     QTest::newRow("channel") << l.midiChannelList << 17 << 15 << "ch. 16";
