@@ -62,6 +62,21 @@ void unpackChunks(const QByteArray &message, int chunks, uchar *out)
     }
 }
 
+using GlobalsData = std::array<uchar, kGlobalsChunks * kChunkDataBytes>;
+
+// Unpacks the 42 chunks of a globals reply; a message too short to hold them is dropped with a
+// log line that names what it was for.
+bool unpackGlobals(const QByteArray &message, const char *what, GlobalsData &data)
+{
+    if (message.size() < kGlobalsBytesRead) {
+        qCInfo(lcSysEx).noquote() << what << "of" << message.size() << "bytes dropped; it needs"
+                                  << kGlobalsBytesRead;
+        return false;
+    }
+    unpackChunks(message, kGlobalsChunks, data.data());
+    return true;
+}
+
 QByteArray globalsPattern()
 {
     return QByteArray::fromRawData(kGlobalsPattern, sizeof kGlobalsPattern);
@@ -405,13 +420,9 @@ void SysExEncDecode::slotProcessGlobals(QByteArray sysExMessageByteArray)
 
 void SysExEncDecode::slotDecodeGlobals(QByteArray globalsByteArray)
 {
-    if (globalsByteArray.size() < kGlobalsBytesRead) {
-        qCInfo(lcSysEx) << "Globals reply of" << globalsByteArray.size() << "bytes dropped; it needs"
-                        << kGlobalsBytesRead;
+    GlobalsData data;
+    if (!unpackGlobals(globalsByteArray, "Globals reply", data))
         return;
-    }
-    std::array<uchar, kGlobalsChunks * kChunkDataBytes> data;
-    unpackChunks(globalsByteArray, kGlobalsChunks, data.data());
 
     // Each section is exactly its size, whatever the message holds beyond the 42 chunks.
     for (const GlobalsSection &s : kGlobalsSections)
@@ -422,13 +433,9 @@ void SysExEncDecode::slotDecodeGlobals(QByteArray globalsByteArray)
 void SysExEncDecode::slotRestoreGlobals(QByteArray globalsByteArray)
 {
     qCDebug(lcSysEx) << "RESTORE globals size" << globalsByteArray;
-    if (globalsByteArray.size() < kGlobalsBytesRead) {
-        qCInfo(lcSysEx) << "Globals restore of" << globalsByteArray.size() << "bytes dropped; it needs"
-                        << kGlobalsBytesRead;
+    GlobalsData data;
+    if (!unpackGlobals(globalsByteArray, "Globals restore", data))
         return;
-    }
-    std::array<uchar, kGlobalsChunks * kChunkDataBytes> data;
-    unpackChunks(globalsByteArray, kGlobalsChunks, data.data());
 
     QList<int> values;
     values.reserve(kGlobalsCvOffsetsFirst + 3);
