@@ -107,33 +107,32 @@ void PresetManager::slotImportPreset()
     addPresetToLibrary(preset);
 }
 
+bool PresetManager::readFactoryPreset(const QString &name, ParamMap *preset)
+{
+    const QString path = factoryPresetPath(name);
+    QString error;
+    if (name.isEmpty() || !readPresetFile(path, preset, &error)) {
+        qWarning().noquote() << "Error loading file: " << path;
+        reportError(tr("The factory preset \"%1\" could not be loaded. %2").arg(name, error));
+        return false;
+    }
+    return true;
+}
+
 void PresetManager::slotImportFactory()
 {
     const QString name = sender() ? sender()->objectName() : QString();
-    const QString path = factoryPresetPath(name);
     qDebug().noquote() << "Import factory preset: " << name;
-
     ParamMap preset;
-    QString error;
-    if (name.isEmpty() || !readPresetFile(path, &preset, &error)) {
-        qWarning().noquote() << "Error loading file: " << path;
-        reportError(tr("The factory preset \"%1\" could not be loaded. %2").arg(name, error));
-        return;
-    }
-    addPresetToLibrary(preset);
+    if (readFactoryPreset(name, &preset))
+        addPresetToLibrary(preset);
 }
 
 void PresetManager::slotRevertToFactory()
 {
-    const QString name = sender() ? sender()->objectName() : QString();
-    const QString path = factoryPresetPath(name);
     ParamMap preset;
-    QString error;
-    if (name.isEmpty() || !readPresetFile(path, &preset, &error)) {
-        qWarning().noquote() << "Error loading file: " << path;
-        reportError(tr("The factory preset \"%1\" could not be loaded. %2").arg(name, error));
+    if (!readFactoryPreset(sender() ? sender()->objectName() : QString(), &preset))
         return;
-    }
     editBuffer = preset;
     refreshEditorFromEditBuffer(LibraryListAction::PresetEdited);
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::SlotAssigned), 0);

@@ -109,6 +109,8 @@ private:
     void reportError(const QString &text) const;
     void storeDefaults();
     QString factoryPresetPath(const QString &name) const;
+    // The factory preset of that name; a failure is reported to the user.
+    bool readFactoryPreset(const QString &name, ParamMap *preset);
     void refreshEditorFromEditBuffer(LibraryListAction action);
     void addPresetToLibrary(const ParamMap &preset);
     // The library without the preset at index, the rest moved up in order.

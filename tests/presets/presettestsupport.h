@@ -1,15 +1,18 @@
 #pragma once
 
+#include "presetmanager.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -45,6 +48,54 @@ private:
     QTemporaryDir dir;
 };
 
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fixture of the preset tests: a fresh store for every test function.
+class PresetStoreTestCase : public QObject
+{
+protected:
+    std::unique_ptr<IsolatedStore> store;
+
+    void startStore() { store = std::make_unique<IsolatedStore>(); }
+};
+
+// The same with a preset library inside a main window of 800 x 600 at
+// (100, 50), its first preset selected and in the edit buffer.
+class PresetTestCase : public PresetStoreTestCase
+{
+protected:
+    std::unique_ptr<QWidget> window;
+    PresetManager *presets = nullptr;
+
+    void startLibrary()
+    {
+        startStore();
+        window = std::make_unique<QWidget>();
+        window->setGeometry(100, 50, 800, 600);
+        presets = new PresetManager(window.get());
+        presets->selectedPresetIndex = 0;
+        presets->editBuffer = presets->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(0)).toMap();
+    }
+    void stop()
+    {
+        window.reset();
+        presets = nullptr;
+        store.reset();
+    }
+};
+
 // Answers every modal dialog that opens while it lives: message boxes are
 // acknowledged and their texts kept; anything else goes to the handler.
 class ModalAnswerer
@@ -58,6 +109,7 @@ public:
         timer.start();
     }
     QStringList messages;
+    QList<Qt::TextFormat> formats;
 
 private:
     void answer()
@@ -67,6 +119,7 @@ private:
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             messages << box->text();
+            formats << box->textFormat();
             box->accept();
         } else if (handler) {
             handler(modal);

@@ -30,15 +30,11 @@ private:
     PresetManager *presets;
 };
 
-class TestPresetEdits : public QObject
+class TestPresetEdits : public PresetTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<IsolatedStore> store;
-    std::unique_ptr<QWidget> window;
-    PresetManager *presets = nullptr;
-
     // A parameter widget as the main window builds and wires it.
     QWidget *addWidget(const QString &className, const QString &name)
     {
@@ -102,19 +98,8 @@ private:
 private slots:
     void initTestCase() { qRegisterMetaType<uchar>(); }
 
-    void init()
-    {
-        store = std::make_unique<IsolatedStore>();
-        window = std::make_unique<QWidget>();
-        presets = new PresetManager(window.get());
-        presets->selectedPresetIndex = 0;
-        presets->editBuffer = presets->jsonMasterMapEDITABLE.value("Preset_000").toMap();
-    }
-    void cleanup()
-    {
-        window.reset();
-        store.reset();
-    }
+    void init() { startLibrary(); }
+    void cleanup() { stop(); }
 
     void conversions_data()
     {

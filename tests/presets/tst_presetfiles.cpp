@@ -18,19 +18,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString name(const QVariantMap &preset) { return preset.value(QStringLiteral("Preset_Name")).toString(); }
 
 QStringList libraryNames(const PresetManager &presets)
@@ -43,34 +30,18 @@ QStringList libraryNames(const PresetManager &presets)
 
 } // namespace
 
-class TestPresetFiles : public QObject
+class TestPresetFiles : public PresetTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<IsolatedStore> store;
-    std::unique_ptr<QWidget> window;
-    PresetManager *presets = nullptr;
-
     QString pathFor(const QString &fileName) const { return store->path() + QLatin1Char('/') + fileName; }
 
 private slots:
     void initTestCase() { qRegisterMetaType<uchar>(); }
 
-    void init()
-    {
-        store = std::make_unique<IsolatedStore>();
-        window = std::make_unique<QWidget>();
-        window->setGeometry(100, 50, 800, 600);
-        presets = new PresetManager(window.get());
-        presets->selectedPresetIndex = 0;
-        presets->editBuffer = presets->jsonMasterMapEDITABLE.value("Preset_000").toMap();
-    }
-    void cleanup()
-    {
-        window.reset();
-        store.reset();
-    }
+    void init() { startLibrary(); }
+    void cleanup() { stop(); }
 
     void import_data()
     {
@@ -208,6 +179,28 @@ private slots:
         QCOMPARE(name(presets->editBuffer), storedName);
     }
 
+    void startFolderWithoutSetting_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("Desktop") << true;
+        QTest::newRow("no Desktop: home") << false;
+    }
+    void startFolderWithoutSetting()
+    {
+        QFETCH(bool, desktop);
+        const QString home = QFileInfo(pathFor("home")).absoluteFilePath();
+        QDir().mkpath(desktop ? home + "/Desktop" : home);
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        QString seen;
+        {
+            ModalAnswerer answerer(answerFileDialog(QString(), &seen));
+            presets->slotImportPreset();
+        }
+        qputenv("HOME", realHome);
+        QCOMPARE(seen, desktop ? home + "/Desktop" : home);
+    }
+
     void exportStartsBesideTheLastFile()
     {
         QDir().mkpath(pathFor("sets"));
@@ -294,13 +287,16 @@ private slots:
 
     void unknownFactoryPresetIsReported()
     {
-        QAction action("Nope", window.get());
-        action.setObjectName("Nope");
+        QAction action("<b>Nope</b>", window.get());
+        action.setObjectName("<b>Nope</b>");
         QVERIFY(QObject::connect(&action, SIGNAL(triggered()), presets, SLOT(slotImportFactory())));
         const ParamMap editBuffer = presets->editBuffer;
         ModalAnswerer answerer;
         action.trigger();
         QCOMPARE(answerer.messages.size(), 1);
+        // Names from outside are shown as they are, never read as markup.
+        QVERIFY2(answerer.messages.first().contains("\"<b>Nope</b>\""), qPrintable(answerer.messages.first()));
+        QCOMPARE(answerer.formats, QList<Qt::TextFormat>{Qt::PlainText});
         QCOMPARE(presets->editBuffer, editBuffer);
         QCOMPARE(presets->jsonMasterMap.size(), 1);
     }

@@ -26,20 +26,6 @@ QVariantMap libraryOf(int count)
     return library;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray json(const QVariantMap &map)
 {
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson();
@@ -96,13 +82,11 @@ private:
     PresetManager *presets;
 };
 
-class TestPresetLibrary : public QObject
+class TestPresetLibrary : public PresetStoreTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<IsolatedStore> store;
-
     // A preset library on a library file of these presets, as the main
     // window leaves it after start-up: one preset selected and highlighted.
     std::unique_ptr<PresetManager> startWith(const QVariantMap &library, int selected = 0)
@@ -117,7 +101,7 @@ private:
 
 private slots:
     void initTestCase() { qRegisterMetaType<QListWidgetItem *>(); }
-    void init() { store = std::make_unique<IsolatedStore>(); }
+    void init() { startStore(); }
     void cleanup() { store.reset(); }
 
     void libraryKeys_data()
@@ -198,7 +182,13 @@ private slots:
 
     void firstStart()
     {
+        // The per-user data folder, here inside the test's own temporary folder.
+        QCOMPARE(PresetManager::libraryFilePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/presets/Velkora.json");
+        QVERIFY2(PresetManager::libraryFilePath().startsWith(store->path() + "/"),
+                 qPrintable(PresetManager::libraryFilePath()));
         QVERIFY(!QFile::exists(store->libraryPath()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(store->libraryPath()).absolutePath()));
         PresetManager presets;
         const QVariantMap onDisk = fileLibrary(store->libraryPath());
         QCOMPARE(onDisk.keys(), QStringList{QStringLiteral("Preset_000")});
