@@ -17,13 +17,7 @@ QByteArray hex(const char *text)
 // Data-line bytes of an outgoing message, unpacked from the chunks that follow the header line.
 QByteArray unpackDataLine(const QByteArray &message)
 {
-    QByteArray data;
-    for (int chunk = 16; chunk + 8 <= message.size() - 1; chunk += 8) {
-        const uchar msb = uchar(message.at(chunk + 7));
-        for (int k = 0; k < 7; ++k)
-            data.append(char(uchar(message.at(chunk + k)) | (((msb >> k) & 1) << 7)));
-    }
-    return data;
+    return SysExDumps::unpackChunks(message, 16, (message.size() - 17) / 8);
 }
 
 // Data byte of every key in the preset data (slot byte = 0), walked from the type tags.
