@@ -96,6 +96,47 @@ protected:
     }
 };
 
+// The main window's library list, as far as the preset library relies on it:
+// after a delete it moves the device-slot settings and the selection past the
+// row that selectedPresetIndex names; after a slot assignment, an edit or a
+// load it sends the edit buffer while a preset is selected.
+class LibraryListStub : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LibraryListStub(PresetManager *presets) : presets(presets)
+    {
+        if (!connect(presets, SIGNAL(signalUpdateLibraryPresetsUi(QVariantMap, int, int)), this,
+                     SLOT(slotUpdateLibraryPresetsListUi(QVariantMap, int, int))))
+            qFatal("library list not wired");
+    }
+    QList<int> actions;
+
+public slots:
+    void slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int action, int)
+    {
+        actions << action;
+        if (action >= 3 && presets->selectedPresetIndex != -1)
+            presets->slotSyncEditBufferToDevice();
+        if (action != 0)
+            return;
+        QSettings settings;
+        for (int slot = 0; slot < 4; ++slot) {
+            const QString key = QStringLiteral("boardPreset%1").arg(slot);
+            const int held = settings.value(key).toInt();
+            if (held == presets->selectedPresetIndex)
+                settings.setValue(key, -1);
+            else if (held > presets->selectedPresetIndex)
+                settings.setValue(key, held - 1);
+        }
+        if (presets->selectedPresetIndex == presetMaps.size())
+            presets->selectedPresetIndex -= 1;
+    }
+
+private:
+    PresetManager *presets;
+};
+
 // Answers every modal dialog that opens while it lives: message boxes are
 // acknowledged and their texts kept; anything else goes to the handler.
 class ModalAnswerer

@@ -11,25 +11,6 @@
 
 #include <memory>
 
-// The main window's library list as far as sending goes: after a slot
-// assignment, an edit or a load it sends the edit buffer while a preset is selected.
-class SendingListStub : public QObject
-{
-    Q_OBJECT
-public:
-    explicit SendingListStub(PresetManager *presets) : presets(presets) {}
-
-public slots:
-    void slotUpdateLibraryPresetsListUi(QVariantMap, int action, int)
-    {
-        if (action >= 3 && presets->selectedPresetIndex != -1)
-            presets->slotSyncEditBufferToDevice();
-    }
-
-private:
-    PresetManager *presets;
-};
-
 class TestPresetEdits : public PresetTestCase
 {
     Q_OBJECT
@@ -429,9 +410,7 @@ private slots:
         presets->syncFlag = connected;
         for (int slot = 0; slot < 4; ++slot)
             QSettings().setValue(QStringLiteral("boardPreset%1").arg(slot), slotsBefore.at(slot));
-        SendingListStub list(presets);
-        QVERIFY(QObject::connect(presets, SIGNAL(signalUpdateLibraryPresetsUi(QVariantMap, int, int)), &list,
-                                 SLOT(slotUpdateLibraryPresetsListUi(QVariantMap, int, int))));
+        LibraryListStub list(presets);
         QPushButton send(window.get());
         send.setObjectName(QStringLiteral("syncPreset%1").arg(button));
         QVERIFY(QObject::connect(&send, SIGNAL(clicked()), presets, SLOT(slotSyncEditBufferToDevicePreset())));

@@ -50,38 +50,6 @@ int boardPreset(int slot) { return QSettings().value(QStringLiteral("boardPreset
 
 } // namespace
 
-// The main window's library list as far as a delete concerns it: it moves the
-// device-slot settings and the selection past the row selectedPresetIndex names.
-class LibraryListStub : public QObject
-{
-    Q_OBJECT
-public:
-    explicit LibraryListStub(PresetManager *presets) : presets(presets) {}
-    QList<int> actions;
-
-public slots:
-    void slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int action, int)
-    {
-        actions << action;
-        if (action != 0)
-            return;
-        QSettings settings;
-        for (int slot = 0; slot < 4; ++slot) {
-            const QString key = QStringLiteral("boardPreset%1").arg(slot);
-            const int held = settings.value(key).toInt();
-            if (held == presets->selectedPresetIndex)
-                settings.setValue(key, -1);
-            else if (held > presets->selectedPresetIndex)
-                settings.setValue(key, held - 1);
-        }
-        if (presets->selectedPresetIndex == presetMaps.size())
-            presets->selectedPresetIndex -= 1;
-    }
-
-private:
-    PresetManager *presets;
-};
-
 class TestPresetLibrary : public PresetStoreTestCase
 {
     Q_OBJECT
@@ -590,6 +558,8 @@ private slots:
         presets->dirty = dirty;
         QListWidget list;
         list.addItems({"P0", "P1", "P2"});
+        // The list's own sends after each update are dropped while the load runs.
+        LibraryListStub libraryList(presets.get());
         QSignalSpy question(presets.get(), SIGNAL(signalCallUnsavedChangesDialog(QListWidgetItem *)));
         QSignalSpy sends(presets.get(), SIGNAL(signalSysExEncodePreset(QVariantMap, uchar)));
         QSignalSpy updates(presets.get(), SIGNAL(signalUpdateLibraryPresetsUi(QVariantMap, int, int)));
@@ -683,8 +653,6 @@ private slots:
         for (int slot = 0; slot < 4; ++slot)
             QSettings().setValue(QStringLiteral("boardPreset%1").arg(slot), slotsBefore.at(slot));
         LibraryListStub list(presets.get());
-        QVERIFY(QObject::connect(presets.get(), SIGNAL(signalUpdateLibraryPresetsUi(QVariantMap, int, int)), &list,
-                                 SLOT(slotUpdateLibraryPresetsListUi(QVariantMap, int, int))));
         QSpinBox gain;
         gain.setObjectName("Globals_On_Thresh");
         QVERIFY(QObject::connect(&gain, SIGNAL(editingFinished()), presets.get(), SLOT(slotValueChanged())));
