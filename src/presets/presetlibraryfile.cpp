@@ -127,6 +127,34 @@ void PresetManager::slotLoadJSON()
     qDebug().noquote() << "curdir: " << QDir::currentPath() << "\njsonPath: " << path
                        << "\nappDir: " << QCoreApplication::applicationDirPath();
 
+    // Members that hold no preset (a preset file put in the library's place,
+    // a hand-made note) would be lost to the rewrite: keep the file beside it.
+    QStringList strays;
+    for (auto it = content.constBegin(); it != content.constEnd(); ++it) {
+        if (libraryIndex(it.key()) < 0 && !it.value().isObject())
+            strays << it.key();
+    }
+    if (!strays.isEmpty()) {
+        const QString aside = asideName(path);
+        if (!QFile::copy(path, aside)) {
+            libraryWritable = false;
+            jsonMasterMap.clear();
+            jsonMasterMapEDITABLE.clear();
+            reportError(tr("The preset library \"%1\" holds %2 members that are not presets and "
+                           "could not be copied aside. It is left untouched; changes to the "
+                           "library will not be saved.")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(strays.size()));
+            return;
+        }
+        for (const QString &key : qAsConst(strays))
+            content.remove(key);
+        reportError(tr("The preset library holds %1 members that are not presets. The file was "
+                       "kept as \"%2\"; the editor goes on with the presets it holds.")
+                        .arg(strays.size())
+                        .arg(QDir::toNativeSeparators(aside)));
+    }
+
     // Positions run from 0 without gaps: a gap would let the next new preset
     // take the key of one that is already there.
     QVariantList presets;

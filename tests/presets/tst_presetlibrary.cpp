@@ -282,6 +282,36 @@ private slots:
         QCOMPARE(presets.jsonMasterMapEDITABLE.size(), 1);
     }
 
+    void membersThatAreNoPresetsAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a preset file in the library's place")
+            << json({{"Preset_Name", "Lead"}, {"SEQ_tempo", 140}, {"Controller_Key_0_Note_Number", 48}})
+            << QStringList{"Default Preset"};
+        QTest::newRow("a note beside the presets")
+            << json({{"Preset_000", named("A")}, {"Preset_001", named("B")}, {"version", 2}})
+            << QStringList{"A", "B"};
+    }
+    void membersThatAreNoPresetsAreKept()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, names);
+        writeFile(store->libraryPath(), content);
+        ModalAnswerer answerer;
+        PresetManager presets;
+
+        const QDir folder = QFileInfo(store->libraryPath()).dir();
+        const QStringList aside = folder.entryList({"Velkora.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(folder.filePath(aside.first())), content);
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(aside.first()), qPrintable(answerer.messages.first()));
+        QCOMPARE(namesInOrder(presets.jsonMasterMapEDITABLE), names);
+        QCOMPARE(presets.jsonMasterMapEDITABLE.size(), names.size());
+        QCOMPARE(fileLibrary(store->libraryPath()), presets.jsonMasterMap);
+    }
+
     void unreadableLibraryIsNeverOverwritten()
     {
         // A folder where the file should be cannot be read nor replaced.
