@@ -1,5 +1,6 @@
 #include "mididevicemanager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
 #include <QThread>
@@ -281,12 +282,13 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
 
 void MidiDeviceManager::emitRxSysEx(const std::vector<unsigned char> *message)
 {
-    // Receivers get a copy that lives until every queued call made to this
-    // thread has run, never RtMidi's own buffer.
+    // Receivers get a copy that lives until every queued call made to the
+    // GUI thread has run, never RtMidi's own buffer; the application holds
+    // it, since a receiver can outlive this link.
     auto copy = message ? std::make_shared<std::vector<unsigned char>>(*message)
                         : std::make_shared<std::vector<unsigned char>>();
     emit signalRxSysEx(copy.get());
-    QMetaObject::invokeMethod(this, [copy]() {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [copy]() {}, Qt::QueuedConnection);
 }
 
 void MidiDeviceManager::handleFeedbackLoop()

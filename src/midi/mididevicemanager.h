@@ -140,6 +140,9 @@ public slots:
     void slotErrorPopup(QString errorMessage);
 
 private:
+    // Tests hand the link drivers that fail where no MIDI system here does.
+    friend class MidiLinkTestAccess;
+
     void log(const QString &text) const;
     bool makeInput();
     bool makeOutput();

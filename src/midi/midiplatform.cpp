@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #ifdef VELKORA_HAVE_JACK
 #include <jack/jack.h>
@@ -283,7 +284,10 @@ void ErrorTrap::callback(RtMidiError::Type type, const std::string &text, void *
     trap->pendingText = text;
 }
 
-std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLimit, ErrorTrap &trap, QString *why)
+namespace {
+
+template <typename Port, typename... Args>
+std::unique_ptr<Port> makePort(ErrorTrap &trap, QString *why, Args &&...args)
 {
     const RtMidi::Api a = api();
     if (a == RtMidi::UNSPECIFIED) {
@@ -293,7 +297,7 @@ std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLi
     }
     try {
         CerrToLog quiet;
-        auto port = std::make_unique<RtMidiIn>(a, clientName, queueLimit);
+        auto port = std::make_unique<Port>(a, std::forward<Args>(args)...);
         trap.install(*port);
         return port;
     } catch (const RtMidiError &e) {
@@ -303,24 +307,16 @@ std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLi
     }
 }
 
+} // namespace
+
+std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLimit, ErrorTrap &trap, QString *why)
+{
+    return makePort<RtMidiIn>(trap, why, clientName, queueLimit);
+}
+
 std::unique_ptr<RtMidiOut> makeOut(const std::string &clientName, ErrorTrap &trap, QString *why)
 {
-    const RtMidi::Api a = api();
-    if (a == RtMidi::UNSPECIFIED) {
-        if (why)
-            *why = QStringLiteral("RtMidi was built without a MIDI system");
-        return nullptr;
-    }
-    try {
-        CerrToLog quiet;
-        auto port = std::make_unique<RtMidiOut>(a, clientName);
-        trap.install(*port);
-        return port;
-    } catch (const RtMidiError &e) {
-        if (why)
-            *why = QString::fromStdString(e.getMessage());
-        return nullptr;
-    }
+    return makePort<RtMidiOut>(trap, why, clientName);
 }
 
 QString portNameFix(const QString &systemName)

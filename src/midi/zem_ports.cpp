@@ -170,36 +170,39 @@ QString ZEM_Ports::portNameFix(QString name)
     return MidiPlatform::portNameFix(name);
 }
 
-void ZEM_Ports::slotCreateVirtualIn(QString portName)
+namespace {
+
+template <typename Port, typename Make>
+void openVirtual(std::unique_ptr<Port> &port, Make make, MidiPlatform::ErrorTrap &trap, const QString &portName)
 {
-    qDebug() << "slotCreateVirtualIn called";
     QString why;
-    if (!virtualIn)
-        virtualIn = MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, trap, &why);
+    if (!port)
+        port = make(&why);
     try {
-        if (!virtualIn)
+        if (!port)
             throw RtMidiError(why.toStdString(), RtMidiError::DRIVER_ERROR);
         trap.arm();
-        virtualIn->openVirtualPort(portName.toStdString());
+        port->openVirtualPort(portName.toStdString());
         trap.rethrow();
     } catch (const RtMidiError &e) {
         qDebug().noquote() << "openVirtualPort error:" << QString::fromStdString(e.getMessage());
     }
 }
 
+} // namespace
+
+void ZEM_Ports::slotCreateVirtualIn(QString portName)
+{
+    qDebug() << "slotCreateVirtualIn called";
+    openVirtual(virtualIn, [this](QString *why) {
+        return MidiPlatform::makeIn(MidiPlatform::inputClientName, 100, trap, why);
+    }, trap, portName);
+}
+
 void ZEM_Ports::slotCreateVirtualOut(QString portName)
 {
     qDebug() << "slotCreateVirtualOut called";
-    QString why;
-    if (!virtualOut)
-        virtualOut = MidiPlatform::makeOut(MidiPlatform::outputClientName, trap, &why);
-    try {
-        if (!virtualOut)
-            throw RtMidiError(why.toStdString(), RtMidiError::DRIVER_ERROR);
-        trap.arm();
-        virtualOut->openVirtualPort(portName.toStdString());
-        trap.rethrow();
-    } catch (const RtMidiError &e) {
-        qDebug().noquote() << "openVirtualPort error:" << QString::fromStdString(e.getMessage());
-    }
+    openVirtual(virtualOut, [this](QString *why) {
+        return MidiPlatform::makeOut(MidiPlatform::outputClientName, trap, why);
+    }, trap, portName);
 }

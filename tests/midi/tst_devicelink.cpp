@@ -337,14 +337,27 @@ private slots:
     {
         MidiDeviceManager link(nullptr, 25, QStringLiteral("Velkora"));
         LinkRecorder recorder(&link);
+        const QByteArray request("\xF0\x7E\x7F\x06\x01\xF7", 6);
         link.updatePortIn(ports->getInPortNumber(devicePort));
-        link.slotSendSysExBA(QByteArray("\xF0\x7E\x7F\x06\x01\xF7", 6));
+        link.slotSendSysExBA(request);
+        const int out = ports->getOutPortNumber(devicePort);
+        link.updatePortOut(out);
+        QVERIFY(link.slotCloseMidiOut());
+        link.slotSendSysExBA(request);
+        link.slotSendMIDI(0x90, 60, 100, 0);
         link.slotSendSysExBA(QByteArray());
         link.slotSendSysEx(nullptr, 0);
         QVERIFY(link.ioGate);
-        QTest::qWait(400);
-        QVERIFY(emulator->receivedBytes().isEmpty());
         QVERIFY(recorder.events.filter("console").isEmpty());
+
+        // Nor is anything kept back for the next open.
+        link.updatePortOut(out);
+        const QByteArray sentinel("\xFC", 1);
+        link.slotSendMIDI(0xFC);
+        QVERIFY(waitUntil([&] { return emulator->receivedBytes().contains(sentinel); }, 10000,
+                          [&] { link.slotSendMIDI(0xFC); }, 1000));
+        for (const QByteArray &got : emulator->receivedBytes())
+            QCOMPARE(got, sentinel);
     }
 };
 

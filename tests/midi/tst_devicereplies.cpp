@@ -26,10 +26,40 @@ QByteArray identityReply(char flag, const QByteArray &bl, const QByteArray &fw)
 }
 } // namespace
 
+// Reads the vector form of received SysEx as a queued receiver does.
+class VectorReader : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QByteArray> got;
+public slots:
+    void read(std::vector<unsigned char> *message)
+    {
+        got << QByteArray(reinterpret_cast<const char *>(message->data()), int(message->size()));
+    }
+};
+
 class DeviceRepliesTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void sysExVectorOutlivesTheLink()
+    {
+        auto *link = new MidiDeviceManager(nullptr, 25, QStringLiteral("Velkora"));
+        VectorReader reader;
+        QVERIFY(connect(link, SIGNAL(signalRxSysEx(std::vector<unsigned char> *)), &reader,
+                        SLOT(read(std::vector<unsigned char> *)), Qt::QueuedConnection));
+        const QByteArray message("\xF0\x00\x0F\x3A\x7A\x19\x01\xF7", 8);
+        std::vector<unsigned char> bytes(message.begin(), message.end());
+        link->slotProcessSysEx(message, &bytes);
+        // RtMidi reuses its buffer, and the link can go before the call runs.
+        std::fill(bytes.begin(), bytes.end(), 0);
+        delete link;
+        QTest::qWait(10);
+        QCOMPARE(reader.got, QList<QByteArray>{message});
+    }
+
+
     void replies_data()
     {
         QTest::addColumn<int>("productId");

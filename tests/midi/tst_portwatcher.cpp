@@ -198,6 +198,21 @@ private slots:
         QCOMPARE(log.about(QStringLiteral("Port B")), (QStringList{"IN CONNECT", "OUT CONNECT"}));
     }
 
+    void virtualPortsShowUnderTheirNames()
+    {
+        ZEM_Ports watcher;
+        PortLog log(&watcher);
+        watcher.slotCreateVirtualIn(QStringLiteral("Velkora Virtual In"));
+        watcher.slotCreateVirtualOut(QStringLiteral("Velkora Virtual Out"));
+        // A virtual input is a port others send to: it is listed among the outputs.
+        QVERIFY(tickUntil(watcher, [&] {
+            return !log.find("OUT CONNECT", "Velkora Virtual In").isEmpty()
+                   && !log.find("IN CONNECT", "Velkora Virtual Out").isEmpty();
+        }));
+        QCOMPARE(log.about(QStringLiteral("Velkora Virtual In")), QStringList{"OUT CONNECT"});
+        QCOMPARE(log.about(QStringLiteral("Velkora Virtual Out")), QStringList{"IN CONNECT"});
+    }
+
     void linkFollowsItsDevice()
     {
         DeviceEmulator other(QStringLiteral("Shifter"), QStringLiteral("Pad"));
