@@ -305,6 +305,7 @@ private slots:
     void neverSeen_data();
     void neverSeen();
     void coversLieOnTop();
+    void controlsInViewAndApart();
     void cursorsAndFonts();
     void gainPalettes();
     void picturesLoaded_data();
@@ -900,6 +901,7 @@ void TestFormStructure::neverSeen_data()
     QTest::newRow("chain 3") << "SEQ_track_3_chain,label_121" << "coverup1_3";
     QTest::newRow("swing") << "SEQ_swing,label_58" << "Tab_seq_bg";
     QTest::newRow("program change D") << "Keyboard_Global_Program_Change_D" << "Tab_settings_bg";
+    QTest::newRow("save and send") << "saveAndSend" << "";
 }
 
 // What is left of a widget once its ancestors clip it, in its parent's coordinates.
@@ -953,6 +955,50 @@ void TestFormStructure::coversLieOnTop()
         QCOMPARE(row.height(), 1);
     QWidget *hit = ui.tab_kb->childAt(ui.Keyboard_Global_Pitch_Bend_Range->geometry().center());
     QVERIFY(hit == ui.label_141 || hit == ui.label_101);
+}
+
+void TestFormStructure::controlsInViewAndApart()
+{
+    // Page by page, every control the user is meant to reach lies wholly inside its ancestors
+    // and clear of its sibling controls; only the holders placed out of sight on purpose differ.
+    QSet<QString> form, outOfSight;
+    for (const Family &family : kFamilies)
+        for (const QString &name : words(family.children))
+            form.insert(name);
+    for (const QString &name :
+         expand(QString::fromLatin1(kKbRows) + "_MIDI_Output_Device,Keyboard_Global_{USB_1_Channel,USB_2_Channel,"
+                "Channel_Rotation_Active,Polyphony_Number,Pitch_Bend_Range,Program_Change_D},"
+                "SEQ_track_{1,2,3}_chain,SEQ_swing,Globals_LED_Refresh_Style,saveAndSend"))
+        outOfSight.insert(name);
+    auto isControl = [](QWidget *widget) {
+        return qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)
+               || qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+               || qobject_cast<QAbstractScrollArea *>(widget);
+    };
+    int checked = 0;
+    for (int tab = 0; tab < ui.tabWidget->count(); ++tab) {
+        for (int pane = 0; pane < ui.Edit_Panes->count(); ++pane) {
+            ui.tabWidget->setCurrentIndex(tab);
+            ui.Edit_Panes->setCurrentIndex(pane);
+            QHash<QWidget *, QList<QWidget *>> byParent;
+            for (QWidget *widget : formWidgets()) {
+                const QString name = widget->objectName();
+                if (!form.contains(name) || outOfSight.contains(name) || !isControl(widget) || !widget->isVisible())
+                    continue;
+                QVERIFY2(unclipped(widget) == QRegion(widget->geometry()), qPrintable(name));
+                byParent[widget->parentWidget()] << widget;
+                ++checked;
+            }
+            for (const QList<QWidget *> &siblings : qAsConst(byParent))
+                for (int i = 0; i < siblings.size(); ++i)
+                    for (int j = i + 1; j < siblings.size(); ++j)
+                        QVERIFY2(!siblings.at(i)->geometry().intersects(siblings.at(j)->geometry()),
+                                 qPrintable(siblings.at(i)->objectName() + " / " + siblings.at(j)->objectName()));
+        }
+    }
+    ui.tabWidget->setCurrentIndex(0);
+    ui.Edit_Panes->setCurrentIndex(0);
+    QVERIFY(checked > 200);
 }
 
 void TestFormStructure::cursorsAndFonts()

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -616,6 +617,48 @@ private slots:
             const QString range = QStringLiteral("(%1 to %2,").arg(box->minimum()).arg(box->maximum(), 0, 'f', 2);
             QVERIFY2(text.contains(range), qPrintable(range + " in " + text));
         }
+    }
+
+    // A widget's own sheet colours its tool tip only on these widgets; everywhere else the
+    // application's tool-tip palette does.
+    void toolTipColours()
+    {
+        QStringList whiteOnBlue = {"Keyboard_Global_Polyphony_Number", "label_74",
+            "Keyboard_Global_Channel_Rotation_Active", "label_77", "label_95", "label_85", "Globals_Off_Thresh",
+            "Globals_On_Thresh", "Globals_Tilt_Sensitivity", "SEQ_clock_dest", "SEQ_clock_source",
+            "Keyboard_Global_CV_Clock_3_Mode", "SEQ_CV_Clock_Divide", "label_119", "label_120", "label_121",
+            "CV_Out_Gate_MIDI_Input_Device", "CV_Pitch_Scaling_Scheme", "label_49", "label_62", "label_66",
+            "Controller_Global_MIDI_Output_Device", "Controller_Key_Keyboard_Layer_Enable_Disable",
+            "Controller_Key_Controller_Layer_Enable_Disable", "led_red_bg", "Keyboard_Global_LED_Remote_Channel",
+            "led_red_bg_2", "midi_outputs"};
+        for (const char *field : {"mode", "division", "seq_pattern", "dest", "midi_ch", "arp_pattern", "dot"})
+            whiteOnBlue += withPrefixes(tracks, QLatin1String(field));
+        for (const char *field : {"_Curve", "_MIDI_Input_Device", "_MIDI_Input_Type"})
+            whiteOnBlue += withPrefixes({"CV_Out_CV_1", "CV_Out_CV_2", "CV_Out_CV_3"}, QLatin1String(field));
+        whiteOnBlue += withPrefixes({"CV_In_CV_1", "CV_In_CV_2"}, "_Curve")
+                       + withPrefixes({"CV_In_CV_1", "CV_In_CV_2"}, "_MIDI_Output_Device");
+        QCOMPARE(whiteOnBlue.size(), 62);
+        QMap<QString, QString> expected;
+        for (const QString &name : whiteOnBlue)
+            expected.insert(name, "white on #006599");
+        for (const char *name : {"Globals_Gain", "Keyboard_Global_Pressure_Sensitivity",
+                                 "Keyboard_Global_Bend_Pad_Sensitivity"})
+            expected.insert(name, "red on #006599");
+        expected.insert("label_35", "white on #323232");
+
+        const QRegularExpression rule(QStringLiteral("QToolTip\\s*\\{([^}]*)\\}"));
+        const QRegularExpression text(QStringLiteral("(?:^|;)\\s*color:\\s*([^;]+)"));
+        const QRegularExpression back(QStringLiteral("background(?:-color)?:\\s*([^;]+)"));
+        QMap<QString, QString> actual;
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            const QRegularExpressionMatch m = rule.match(w->styleSheet());
+            if (!m.hasMatch())
+                continue;
+            const QString body = m.captured(1);
+            actual.insert(w->objectName(), text.match(body).captured(1).trimmed() + " on "
+                                               + back.match(body).captured(1).trimmed());
+        }
+        QCOMPARE(actual, expected);
     }
 
     // The tip texts render as meant: entities as quotation marks, two paragraphs on the thru port.
