@@ -55,6 +55,16 @@ class TestPresetLibrary : public PresetStoreTestCase
     Q_OBJECT
 
 private:
+    // The original lies beside the library, unchanged, and the one message names it.
+    void keptAsideAndNamed(const QByteArray &content, const ModalAnswerer &answerer)
+    {
+        const QDir folder = QFileInfo(store->libraryPath()).dir();
+        const QStringList aside = folder.entryList({"Velkora.json.unreadable-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(folder.filePath(aside.first())), content);
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(aside.first()), qPrintable(answerer.messages.first()));
+    }
     // A preset library on a library file of these presets, as the main
     // window leaves it after start-up: one preset selected and highlighted.
     std::unique_ptr<PresetManager> startWith(const QVariantMap &library, int selected = 0)
@@ -271,12 +281,9 @@ private slots:
         ModalAnswerer answerer;
         PresetManager presets;
 
-        const QDir folder = QFileInfo(store->libraryPath()).dir();
-        const QStringList aside = folder.entryList({"Velkora.json.unreadable-*"}, QDir::Files);
-        QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(folder.filePath(aside.first())), content);
-        QCOMPARE(answerer.messages.size(), 1);
-        QVERIFY2(answerer.messages.first().contains(aside.first()), qPrintable(answerer.messages.first()));
+        keptAsideAndNamed(content, answerer);
+        if (QTest::currentTestFailed())
+            return;
         // A fresh library goes on beside it.
         QCOMPARE(namesInOrder(fileLibrary(store->libraryPath())), QStringList{"Default Preset"});
         QCOMPARE(presets.jsonMasterMapEDITABLE.size(), 1);
@@ -301,12 +308,9 @@ private slots:
         ModalAnswerer answerer;
         PresetManager presets;
 
-        const QDir folder = QFileInfo(store->libraryPath()).dir();
-        const QStringList aside = folder.entryList({"Velkora.json.unreadable-*"}, QDir::Files);
-        QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(folder.filePath(aside.first())), content);
-        QCOMPARE(answerer.messages.size(), 1);
-        QVERIFY2(answerer.messages.first().contains(aside.first()), qPrintable(answerer.messages.first()));
+        keptAsideAndNamed(content, answerer);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(namesInOrder(presets.jsonMasterMapEDITABLE), names);
         QCOMPARE(presets.jsonMasterMapEDITABLE.size(), names.size());
         QCOMPARE(fileLibrary(store->libraryPath()), presets.jsonMasterMap);
