@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-dev libbenchmark-dev
   fonts-liberation fonts-open-sans fonts-noto-core
   xvfb xauth
+  qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "midiplatform.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,7 +17,6 @@
 #endif
 #ifdef VELKORA_HAVE_ALSA
 #include <alsa/asoundlib.h>
-#include <unistd.h>
 #endif
 
 namespace MidiPlatform {
@@ -370,10 +370,61 @@ namespace {
 // encoder, whose buffer grows to the largest message sent and stays so,
 // swallows later spans smaller than that buffer. So a large SysEx goes out
 // through a sender of our own, in spans of one size, each written straight
-// to the destination so that a refusal is seen; paced, so that the
-// receiver's queue has room for several spans at any time.
-const size_t alsaSpan = 1024;
-const std::chrono::microseconds alsaGap{1000};
+// to the destination so that a refusal is seen. A span the receiver's queue
+// cannot take is refused, and the receiver then loses what it had queued:
+// so each span waits until the queue has room for it, which the sequencer
+// reports for programs' clients. Elsewhere (a device's kernel client, whose
+// speed nothing tells) spans are paced by time alone, some 100 KB/s.
+const size_t alsaSpan = 512;
+const std::chrono::microseconds alsaGap{5000};
+const std::chrono::milliseconds alsaStall{3000};
+
+// Free cells in the input queue of a program's client, from the
+// sequencer's own report; -1 where it gives none (kernel clients, or no
+// /proc/asound).
+int alsaInputRoom(int client)
+{
+    QFile file(QStringLiteral("/proc/asound/seq/clients"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QString header = QStringLiteral("Client %1 :").arg(client, 3);
+    bool inClient = false;
+    bool inInput = false;
+    int size = -1;
+    // A /proc file has no size: read it whole rather than asking for its end.
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Client "))) {
+            if (inClient)
+                break;
+            inClient = line.startsWith(header);
+            continue;
+        }
+        if (!inClient)
+            continue;
+        if (line.endsWith(QLatin1Char(':')) && line.contains(QLatin1String("pool"))) {
+            inInput = line.startsWith(QLatin1String("Input pool"));
+            continue;
+        }
+        if (!inInput)
+            continue;
+        const int colon = line.indexOf(QLatin1Char(':'));
+        const int value = colon < 0 ? -1 : line.mid(colon + 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Pool size")))
+            size = value;
+        else if (line.startsWith(QLatin1String("Cells in use")) && size >= 0)
+            return size - value;
+    }
+    return -1;
+}
+
+// Cells one SysEx span takes in a receiver's queue: one for the event and
+// as many as its bytes fill.
+int alsaCells(size_t length)
+{
+    return 1 + int((length + sizeof(snd_seq_event_t) - 1) / sizeof(snd_seq_event_t));
+}
 
 class AlsaSender
 {
@@ -393,12 +444,13 @@ public:
             throw RtMidiError("no ALSA port takes the message (" + destination.toStdString() + ")",
                               RtMidiError::INVALID_USE);
         const size_t spans = (message.size() + alsaSpan - 1) / alsaSpan;
+        std::vector<int> credits(targets.size(), 0);
         for (size_t i = 0; i < spans; ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(alsaGap);
             const size_t offset = i * alsaSpan;
             const size_t length = std::min(alsaSpan, message.size() - offset);
-            for (const snd_seq_addr_t &target : targets) {
+            for (size_t t = 0; t < targets.size(); ++t) {
+                const snd_seq_addr_t &target = targets[t];
+                waitForRoom(target, length, i > 0, &credits[t]);
                 snd_seq_event_t ev;
                 snd_seq_ev_clear(&ev);
                 snd_seq_ev_set_source(&ev, port);
@@ -416,6 +468,35 @@ public:
     }
 
 private:
+    // Waits until the target's queue has room for the span, or, where the
+    // sequencer does not tell, for the pace's gap after an earlier span.
+    // `credit` is the room known to be left since the queue was last read.
+    static void waitForRoom(const snd_seq_addr_t &target, size_t length, bool paced, int *credit)
+    {
+        const int cells = alsaCells(length);
+        if (*credit >= cells) {
+            *credit -= cells;
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const int room = alsaInputRoom(target.client);
+            if (room < 0) {
+                if (paced)
+                    std::this_thread::sleep_for(alsaGap);
+                return;
+            }
+            if (room >= cells) {
+                *credit = room - cells;
+                return;
+            }
+            if (std::chrono::steady_clock::now() - start > alsaStall)
+                throw RtMidiError("the ALSA client " + std::to_string(target.client) + " takes nothing in",
+                                  RtMidiError::DRIVER_ERROR);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
     void open()
     {
         if (seq)
@@ -440,8 +521,9 @@ private:
         port = result;
     }
 
-    // The port itself, or, for a port of this process, whoever subscribed
-    // to it (the virtual ports of the emulator and the port watcher).
+    // A port that takes MIDI is the destination itself; a port that only
+    // gives (a virtual output of the emulator or the port watcher) sends to
+    // whoever subscribed to it.
     std::vector<snd_seq_addr_t> resolve(const QString &destination)
     {
         static const QRegularExpression address(QStringLiteral("\\s(\\d+):(\\d+)$"));
@@ -451,11 +533,11 @@ private:
         snd_seq_addr_t root;
         root.client = static_cast<unsigned char>(match.captured(1).toInt());
         root.port = static_cast<unsigned char>(match.captured(2).toInt());
-        snd_seq_client_info_t *info;
-        snd_seq_client_info_alloca(&info);
-        if (snd_seq_get_any_client_info(seq, root.client, info) < 0)
+        snd_seq_port_info_t *info;
+        snd_seq_port_info_alloca(&info);
+        if (snd_seq_get_any_port_info(seq, root.client, root.port, info) < 0)
             return {};
-        if (snd_seq_client_info_get_pid(info) != getpid())
+        if (snd_seq_port_info_get_capability(info) & SND_SEQ_PORT_CAP_WRITE)
             return {root};
         std::vector<snd_seq_addr_t> subscribers;
         snd_seq_query_subscribe_t *query;

@@ -144,7 +144,7 @@ private slots:
             qInfo().noquote() << QStringLiteral("%1 bytes sent in %2 ms, arrived whole after %3 ms")
                                      .arg(size).arg(sendMs).arg(took.elapsed());
         }
-        QVERIFY2(arrived(), qPrintable(QStringLiteral("%1 bytes vanished; the emulator got %2 message(s)")
+        QVERIFY2(arrived(), qPrintable(QStringLiteral("%1 bytes did not arrive; the emulator got %2 message(s)")
                                            .arg(size).arg(emulator->receivedBytes().size())));
         // Spans are one message again at the far side, nothing else came.
         for (const QByteArray &got : emulator->receivedBytes())
@@ -153,27 +153,30 @@ private slots:
 
     void cutSysExEndsAtTheNextStatusByte_data()
     {
-        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QList<QByteArray>>("after");
         QTest::addColumn<QString>("event");
-        QTest::newRow("identity reply") << DeviceEmulator::identityReply(DeviceEmulator::Identity())
+        QTest::newRow("identity reply") << QList<QByteArray>{DeviceEmulator::identityReply(DeviceEmulator::Identity())}
                                         << QStringLiteral("connected(true)");
-        QTest::newRow("note on") << QByteArray("\x90\x3C\x64", 3) << QStringLiteral("noteOn(0,60,100)");
-        QTest::newRow("preset-sized SysEx") << sysEx(601, 1) << QStringLiteral("rxSysEx(601)");
+        // RtMidi on JACK holds whatever follows a SysEx without F7 until an
+        // F7 comes; a whole SysEx after the note brings it.
+        QTest::newRow("note on") << QList<QByteArray>{QByteArray("\x90\x3C\x64", 3), sysEx(601, 2)}
+                                 << QStringLiteral("noteOn(0,60,100)");
+        QTest::newRow("preset-sized SysEx") << QList<QByteArray>{sysEx(601, 1)} << QStringLiteral("rxSysEx(601)");
     }
 
     void cutSysExEndsAtTheNextStatusByte()
     {
-        QFETCH(QByteArray, after);
+        QFETCH(QList<QByteArray>, after);
         QFETCH(QString, event);
         // The device breaks off a 700-byte SysEx (no F7) and goes on.
-        const QByteArray cut = sysEx(700, 5).left(700);
+        const QByteArray cut = sysEx(800, 5).left(700);
         DeviceEmulator::Identity silent;
         silent.answer = false;
         emulator->setIdentity(silent);
         // The emulator keeps its responders; this one ends with the test.
         const auto active = std::make_shared<std::atomic<bool>>(true);
         emulator->addResponder([cut, after, active](const QByteArray &received) {
-            return *active && received == identityRequest ? QList<QByteArray>{cut, after} : QList<QByteArray>{};
+            return *active && received == identityRequest ? QList<QByteArray>{cut} + after : QList<QByteArray>{};
         });
         const auto end = qScopeGuard([active] { *active = false; });
 
@@ -186,16 +189,11 @@ private slots:
         QVERIFY2(waitUntil([&] { return recorder.events.contains(event); }, 10000, [&] { link.slotPollVersion(); }),
                  qPrintable(recorder.events.join(' ')));
         QTest::qWait(100);
-        // What follows the cut arrives alone and intact; the cut part never
-        // reaches the application as a message of its own glued to it.
+        // What follows the cut arrives alone and intact; the cut part is
+        // dropped, never glued to it nor passed on.
         for (const QByteArray &got : recorder.sysEx)
-            QVERIFY2(got == after || got == cut, qPrintable(QStringLiteral("%1 bytes").arg(got.size())));
-        if (after.startsWith('\xF0') && after != DeviceEmulator::identityReply(DeviceEmulator::Identity()))
-            QVERIFY(recorder.sysEx.contains(after));
-        if (onAlsa()) {
-            QVERIFY(!recorder.sysEx.contains(cut));
-            QVERIFY(capture.contains(QStringLiteral("Velkora: dropped an incomplete SysEx of 700 bytes")));
-        }
+            QVERIFY2(after.contains(got), qPrintable(QStringLiteral("%1 bytes").arg(got.size())));
+        QVERIFY(capture.contains(QStringLiteral("Velkora: dropped an incomplete SysEx of 700 bytes")));
     }
 
     void promptDeviceIsFoundOnItsFirstReply_data()
