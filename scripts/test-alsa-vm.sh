@@ -11,11 +11,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-tests}"
 build="$(cd "$build" && pwd)"
 
-tests=(tst_midiplatform tst_sysexdelivery tst_devicelink tst_shortmessages tst_portwatcher)
+tests=(tst_midiplatform tst_devicelink tst_shortmessages tst_portwatcher)
 # VELKORA_VM_TESTS="tst_a tst_b" runs only those; VELKORA_VM_VERBOSE=1 shows whole logs.
 [ -n "${VELKORA_VM_TESTS:-}" ] && read -ra tests <<<"$VELKORA_VM_TESTS"
 # The process pinned to one CPU, for the prompt device's replies.
-pinned=(tst_sysexdelivery:promptDeviceIsFoundOnItsFirstReply)
+pinned=(tst_devicelink:promptDeviceIsFoundOnItsFirstReply)
 modules=(snd-seq snd-seq-dummy snd-virmidi)
 cpus=2
 memory=3072

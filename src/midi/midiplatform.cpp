@@ -374,9 +374,9 @@ namespace {
 // cannot take is refused, and the receiver then loses what it had queued:
 // so each span waits until the queue has room for it, which the sequencer
 // reports for programs' clients. Elsewhere (a device's kernel client, whose
-// speed nothing tells) spans are paced by time alone, some 100 KB/s.
+// speed nothing tells) spans are paced by time alone, some 128 KB/s.
 const size_t alsaSpan = 512;
-const std::chrono::microseconds alsaGap{5000};
+const std::chrono::microseconds alsaGap{4000};
 const std::chrono::milliseconds alsaStall{3000};
 
 // Free cells in the input queue of a program's client, from the
