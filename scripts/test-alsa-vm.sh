@@ -14,8 +14,6 @@ build="$(cd "$build" && pwd)"
 tests=(tst_midiplatform tst_devicelink tst_shortmessages tst_portwatcher)
 # VELKORA_VM_TESTS="tst_a tst_b" runs only those; VELKORA_VM_VERBOSE=1 shows whole logs.
 [ -n "${VELKORA_VM_TESTS:-}" ] && read -ra tests <<<"$VELKORA_VM_TESTS"
-# The process pinned to one CPU, for the prompt device's replies.
-pinned=(tst_devicelink:promptDeviceIsFoundOnItsFirstReply)
 modules=(snd-seq snd-seq-dummy snd-virmidi)
 cpus=2
 memory=3072
@@ -53,7 +51,7 @@ copyWithLibs() {
 }
 
 cp "$busybox" "$img/bin/busybox"
-for applet in sh mount insmod poweroff echo cat tail grep mkdir taskset timeout sleep; do
+for applet in sh mount insmod poweroff echo cat tail grep mkdir timeout; do
   ln -s busybox "$img/bin/$applet"
 done
 
@@ -120,10 +118,6 @@ EOF
   for t in "${tests[@]}"; do
     echo "run $t timeout 300 $build/tests/midi/$t"
   done
-  [ -n "${VELKORA_VM_TESTS:-}" ] && pinned=()
-  for p in "${pinned[@]}"; do
-    echo "run ${p%%:*}-one-cpu taskset 1 timeout 300 $build/tests/midi/${p%%:*} ${p#*:}"
-  done
   echo 'echo "VELKORA-ALSA-DONE"'
   echo 'poweroff -f'
 } >"$img/init"
@@ -142,7 +136,7 @@ if [ -n "${VELKORA_VM_VERBOSE:-}" ]; then tr -d '\r' <"$console"; else
 echo "ALSA VM: ran $(( $(date +%s) - start )) s"
 
 failed=0
-for name in "${tests[@]}" "${pinned[@]/:*/-one-cpu}"; do
+for name in "${tests[@]}"; do
   if ! tr -d '\r' <"$console" | grep -q "^VELKORA-ALSA-RESULT $name PASS$"; then
     tr -d '\r' <"$console" | grep -q "^VELKORA-ALSA-RESULT $name " || echo "ALSA VM: no result from $name" >&2
     failed=1

@@ -22,6 +22,8 @@
 
 #include <thread>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -63,8 +65,11 @@ bool pinProcess(int cpus)
     for (int cpu = 0; cpu < cpus; ++cpu)
         CPU_SET(cpu, &set);
     bool all = true;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        all = sched_setaffinity(task.toInt(), sizeof set, &set) == 0 && all;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // A thread that ended meanwhile needs no CPU.
+        if (sched_setaffinity(task.toInt(), sizeof set, &set) != 0 && errno != ESRCH)
+            all = false;
+    }
     return all;
 }
 } // namespace
