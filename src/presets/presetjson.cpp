@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QVector>
 
 #include <cmath>
 
@@ -171,6 +173,43 @@ QString memberName(const char *begin, const char *end)
     return QJsonDocument::fromJson('[' + quoted + ']').array().at(0).toString();
 }
 
+struct Member
+{
+    QString name;
+    int begin; // the name's opening quote
+    int end;   // just after the value
+};
+
+// The members of the top-level object of a valid JSON text, in text order, repeats included.
+QVector<Member> topLevelMembers(const QByteArray &json)
+{
+    QVector<Member> members;
+    const char *start = json.constData();
+    const char *end = start + json.size();
+    const char *p = skipSpace(start, end);
+    if (p == end || *p != '{')
+        return members;
+    ++p;
+    while (true) {
+        p = skipSpace(p, end);
+        if (p == end || *p != '"')
+            break;
+        const char *nameEnd = skipString(p, end);
+        Member member{memberName(p, nameEnd), int(p - start), 0};
+        p = skipSpace(nameEnd, end);
+        if (p == end || *p != ':')
+            break;
+        p = skipValue(skipSpace(p + 1, end), end);
+        member.end = int(p - start);
+        members.append(member);
+        p = skipSpace(p, end);
+        if (p == end || *p != ',')
+            break;
+        ++p;
+    }
+    return members;
+}
+
 } // namespace
 
 namespace PresetJson {
@@ -179,33 +218,34 @@ QStringList repeatedMembers(const QByteArray &json)
 {
     QStringList repeated;
     QSet<QString> seen;
-    const char *end = json.constData() + json.size();
-    const char *p = skipSpace(json.constData(), end);
-    if (p == end || *p != '{')
-        return repeated;
-    ++p;
-    while (true) {
-        p = skipSpace(p, end);
-        if (p == end || *p != '"')
-            break;
-        const char *nameEnd = skipString(p, end);
-        const QString name = memberName(p, nameEnd);
-        if (seen.contains(name)) {
-            if (!repeated.contains(name))
-                repeated << name;
+    for (const Member &member : topLevelMembers(json)) {
+        if (seen.contains(member.name)) {
+            if (!repeated.contains(member.name))
+                repeated << member.name;
         } else {
-            seen.insert(name);
+            seen.insert(member.name);
         }
-        p = skipSpace(nameEnd, end);
-        if (p == end || *p != ':')
-            break;
-        p = skipValue(skipSpace(p + 1, end), end);
-        p = skipSpace(p, end);
-        if (p == end || *p != ',')
-            break;
-        ++p;
     }
     return repeated;
+}
+
+QByteArray lastOfEachMember(const QByteArray &json)
+{
+    const QVector<Member> members = topLevelMembers(json);
+    QHash<QString, int> last;
+    for (int i = 0; i < members.size(); ++i)
+        last.insert(members.at(i).name, i);
+    if (last.size() == members.size())
+        return json;
+    QByteArray kept = "{";
+    for (int i = 0; i < members.size(); ++i) {
+        if (last.value(members.at(i).name) != i)
+            continue;
+        if (kept.size() > 1)
+            kept += ',';
+        kept += json.mid(members.at(i).begin, members.at(i).end - members.at(i).begin);
+    }
+    return kept + '}';
 }
 
 bool saveWhole(const QString &path, const QByteArray &bytes, QString *reason)

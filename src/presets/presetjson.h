@@ -21,6 +21,9 @@ QVariantMap completedPreset(const QJsonObject &object, const QVariantMap &defaul
 // The members that the top-level object of a valid JSON text names more than once, each
 // once, in the order of their second appearance. A parsed document keeps only the last.
 QStringList repeatedMembers(const QByteArray &json);
+// The same text with only the last member of each name, as a parser keeps them; the text
+// itself when no name repeats. (Qt's parser leaks the members it drops.)
+QByteArray lastOfEachMember(const QByteArray &json);
 
 // Writes the bytes to the file whole or not at all: on failure the file keeps its previous
 // content and *reason holds the system's reason.

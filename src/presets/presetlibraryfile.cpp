@@ -94,6 +94,7 @@ void PresetManager::slotLoadJSON()
 
     QJsonObject content;
     QByteArray readBytes;
+    QStringList repeated;
     unkeptOriginal = QByteArray();
     if (libraryWritable && libraryFile->exists()) {
         if (!libraryFile->open(QIODevice::ReadOnly)) {
@@ -106,13 +107,16 @@ void PresetManager::slotLoadJSON()
             const QByteArray bytes = libraryFile->readAll();
             libraryFile->close();
             QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+            repeated = PresetJson::repeatedMembers(bytes);
+            const QJsonDocument document = QJsonDocument::fromJson(
+                repeated.isEmpty() ? bytes : PresetJson::lastOfEachMember(bytes), &error);
             if (bytes.trimmed().isEmpty()) {
                 // An empty file holds nothing to keep.
             } else if (error.error == QJsonParseError::NoError && document.isObject()) {
                 content = document.object();
                 readBytes = bytes;
             } else {
+                repeated.clear();
                 const QString reason = error.error != QJsonParseError::NoError
                     ? error.errorString()
                     : tr("it does not hold a JSON object");
@@ -148,7 +152,6 @@ void PresetManager::slotLoadJSON()
         if (!it.value().isObject())
             strays << it.key();
     }
-    const QStringList repeated = PresetJson::repeatedMembers(readBytes);
     if (!strays.isEmpty() || !repeated.isEmpty()) {
         QStringList found;
         if (!strays.isEmpty())

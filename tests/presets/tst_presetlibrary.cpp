@@ -271,6 +271,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("Velkora presets, hand-made");
         QTest::newRow("cut short") << json(libraryOf(2)).left(60);
+        QTest::newRow("cut short after a key twice") << QByteArray("{\"Preset_000\": {}, \"Preset_000\": {\"Pre");
         QTest::newRow("array") << QByteArray("[{\"Preset_Name\": \"A\"}]");
         QTest::newRow("bare number") << QByteArray("42");
     }
@@ -357,8 +358,14 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, repeated);
-        QVERIFY(!QJsonDocument::fromJson(content).isNull());
         QCOMPARE(PresetJson::repeatedMembers(content), repeated);
+        // What a parser keeps of it, without a name twice.
+        const QByteArray last = PresetJson::lastOfEachMember(content);
+        QVERIFY(PresetJson::repeatedMembers(last).isEmpty());
+        if (repeated.isEmpty())
+            QCOMPARE(last, content);
+        else
+            QVERIFY(!QJsonDocument::fromJson(last).isNull());
     }
 
     void unreadableLibraryIsNeverOverwritten()
