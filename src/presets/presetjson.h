@@ -18,8 +18,9 @@ QByteArray indented(const QVariantMap &map);
 QVariantMap completedPreset(const QJsonObject &object, const QVariantMap &defaults,
                             bool dropUnknown, int *completed = nullptr);
 
-// The members that the top-level object of a valid JSON text names more than once, each
-// once, in the order of their second appearance. A parsed document keeps only the last.
+// The members that the top-level object of a JSON text names more than once, each once, in
+// the order of their second appearance; a parsed document keeps only the last. A text that is
+// not valid JSON is read safely, for what it is worth.
 QStringList repeatedMembers(const QByteArray &json);
 // The same text with only the last member of each name, as a parser keeps them; the text
 // itself when no name repeats. (Qt's parser leaks the members it drops.)
