@@ -362,6 +362,38 @@ bool isOwnPort(const QString &systemName, RtMidi::Api api)
     return false;
 }
 
+int alsaInputRoom(const QString &clientsReport, int client)
+{
+    const QString header = QStringLiteral("Client %1 :").arg(client, 3);
+    bool inClient = false;
+    bool inInput = false;
+    int size = -1;
+    for (const QString &raw : clientsReport.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Client "))) {
+            if (inClient)
+                break;
+            inClient = line.startsWith(header);
+            continue;
+        }
+        if (!inClient)
+            continue;
+        if (line.endsWith(QLatin1Char(':')) && line.contains(QLatin1String("pool"))) {
+            inInput = line.startsWith(QLatin1String("Input pool"));
+            continue;
+        }
+        if (!inInput)
+            continue;
+        const int colon = line.indexOf(QLatin1Char(':'));
+        const int value = colon < 0 ? -1 : line.mid(colon + 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Pool size")))
+            size = value;
+        else if (line.startsWith(QLatin1String("Cells in use")) && size >= 0)
+            return size - value;
+    }
+    return -1;
+}
+
 #ifdef VELKORA_HAVE_ALSA
 namespace {
 
@@ -387,36 +419,8 @@ int alsaInputRoom(int client)
     QFile file(QStringLiteral("/proc/asound/seq/clients"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
-    const QString header = QStringLiteral("Client %1 :").arg(client, 3);
-    bool inClient = false;
-    bool inInput = false;
-    int size = -1;
     // A /proc file has no size: read it whole rather than asking for its end.
-    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("Client "))) {
-            if (inClient)
-                break;
-            inClient = line.startsWith(header);
-            continue;
-        }
-        if (!inClient)
-            continue;
-        if (line.endsWith(QLatin1Char(':')) && line.contains(QLatin1String("pool"))) {
-            inInput = line.startsWith(QLatin1String("Input pool"));
-            continue;
-        }
-        if (!inInput)
-            continue;
-        const int colon = line.indexOf(QLatin1Char(':'));
-        const int value = colon < 0 ? -1 : line.mid(colon + 1).trimmed().toInt();
-        if (line.startsWith(QLatin1String("Pool size")))
-            size = value;
-        else if (line.startsWith(QLatin1String("Cells in use")) && size >= 0)
-            return size - value;
-    }
-    return -1;
+    return MidiPlatform::alsaInputRoom(QString::fromLatin1(file.readAll()), client);
 }
 
 // Cells one SysEx span takes in a receiver's queue: one for the event and

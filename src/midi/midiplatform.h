@@ -81,6 +81,11 @@ bool isOwnPort(const QString &systemName, RtMidi::Api api);
 void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message,
                const QString &destination = QString());
 
+// Free cells in the input queue of one client, read from the ALSA
+// sequencer's report of its clients (/proc/asound/seq/clients); -1 where
+// the report shows none (a kernel client, or no such client).
+int alsaInputRoom(const QString &clientsReport, int client);
+
 // The messages in what an input delivered in one piece, MIDI-correct: RtMidi
 // on ALSA glues a SysEx that a status byte cut short onto what follows it.
 // A status byte other than real-time ends a SysEx there; the SysEx before it

@@ -135,6 +135,41 @@ private slots:
         QCOMPARE(bytes(cut), incomplete);
     }
 
+    void alsaInputRoom_data()
+    {
+        QTest::addColumn<int>("client");
+        QTest::addColumn<int>("room");
+        QTest::newRow("program's client") << 132 << 200 - 37;
+        QTest::newRow("input pool only") << 130 << 200;
+        QTest::newRow("kernel client") << 14 << -1;
+        QTest::newRow("client without pools") << 131 << -1;
+        QTest::newRow("no such client") << 150 << -1;
+        QTest::newRow("two-digit number is not a prefix") << 13 << -1;
+    }
+
+    void alsaInputRoom()
+    {
+        // As the sequencer of Debian's 6.1 kernel reports its clients.
+        const QString report = QStringLiteral(
+            "Client info\n  cur  clients : 6\n\n"
+            "Client  14 : \"Midi Through\" [Kernel Legacy]\n"
+            "  Port   0 : \"Midi Through Port-0\" (RWe-)\n"
+            "Client 130 : \"RtMidi Input Client\" [User Legacy]\n"
+            "  Input pool :\n    Pool size          : 200\n    Cells in use       : 0\n"
+            "Client 131 : \"RtMidi Output Client\" [User Legacy]\n"
+            "Client 132 : \"RtMidi Input Client\" [User Legacy]\n"
+            "  Port   0 : \"RtMidi Input\" (-We-)\n    Connected From: 129:0\n"
+            "  Output pool :\n    Pool size          : 500\n    Cells in use       : 3\n"
+            "    Peak cells in use  : 9\n"
+            "  Input pool :\n    Pool size          : 200\n    Cells in use       : 37\n"
+            "    Peak cells in use  : 74\n    Alloc success      : 5\n    Alloc failures     : 0\n"
+            "Client 133 : \"RtMidi Output Client\" [User Legacy]\n"
+            "  Port   0 : \"RtMidi Output\" (R-e-)\n");
+        QFETCH(int, client);
+        QFETCH(int, room);
+        QCOMPARE(MidiPlatform::alsaInputRoom(report, client), room);
+    }
+
     void chosenSystemFollowsTheOverride()
     {
         // Without an ALSA sequencer only JACK can be chosen here; with the
