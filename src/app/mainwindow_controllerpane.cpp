@@ -138,7 +138,11 @@ void MainWindow::slotEnableDisableToggleControl(bool toggled)
         return;
     if (toggled) {
         slotEnableDisableToggleParameters(false);
-        toggle->setChecked(false);
+        {
+            // Shown only: the library stored the cleared toggle with the edit that got here.
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(false);
+        }
         toggle->setEnabled(false);
     } else {
         toggle->setEnabled(true);
