@@ -78,10 +78,10 @@ void refreshAllWidgets(benchmark::State &state)
         window.slotUpdateParametersUi(presets[n++ % 2]);
 }
 
-// A combo changed by the user: stored, marked, encoded into one 601-byte message.
+// A combo changed by the user: stored, marked in the list, encoded into one 601-byte message.
 void widgetEditToMessage(benchmark::State &state)
 {
-    putLibrary(0);
+    putLibrary(int(state.range(0)));
     MainWindow window;
     window.presetManager->syncFlag = true;
     int messages = 0;
@@ -95,11 +95,21 @@ void widgetEditToMessage(benchmark::State &state)
         state.SkipWithError("not one message per edit");
 }
 
+// The library list's part of an edit: the edited mark, the slot letters, the selection stored.
+void libraryListEditMark(benchmark::State &state)
+{
+    putLibrary(int(state.range(0)));
+    MainWindow window;
+    for (auto _ : state)
+        window.slotUpdateLibraryPresetsListUi(QVariantMap(), int(LibraryListAction::PresetEdited), 0);
+}
+
 } // namespace
 
+BENCHMARK(libraryListEditMark)->Arg(1000)->ArgName("presets")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(startupToShownWindow)->Arg(0)->Arg(1000)->ArgName("presets")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(refreshAllWidgets)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(widgetEditToMessage)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(widgetEditToMessage)->Arg(0)->Arg(1000)->ArgName("presets")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
 {

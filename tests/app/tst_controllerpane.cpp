@@ -17,14 +17,11 @@ const QString selectedSheet = QStringLiteral(
 
 } // namespace
 
-class TestControllerPane : public QObject
+class TestControllerPane : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
     void store(const QVariantMap &values)
     {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -37,16 +34,10 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(2));
-        editor = std::make_unique<EditorWindow>();
+        startEditor(EditorHome::numberedNames(2));
         editor->presets()->syncFlag = true;
     }
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void outlinesTheSelection_data();
     void outlinesTheSelection();

@@ -41,22 +41,11 @@ void setSlots(const QList<int> &held)
 
 } // namespace
 
-class TestLibraryList : public QObject
+class TestLibraryList : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
-    void start(const QStringList &names, int selectedPreset = -1)
-    {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(names);
-        if (selectedPreset >= 0)
-            QSettings().setValue("selectedPreset", selectedPreset);
-        editor = std::make_unique<EditorWindow>();
-    }
     void editOnce()
     {
         auto *max = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
@@ -65,11 +54,7 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void showsTheLibraryInOrder();
     void restoredSelectionIsShownWithoutAnEdit();
@@ -83,7 +68,7 @@ private slots:
 
 void TestLibraryList::showsTheLibraryInOrder()
 {
-    start(EditorHome::numberedNames(12));
+    startEditor(EditorHome::numberedNames(12));
     EditorWindow &e = *editor;
     QStringList expected = EditorHome::numberedNames(12);
     expected[0] = "[ Preset 0 ]";
@@ -126,7 +111,7 @@ void TestLibraryList::restoredSelectionIsShownWithoutAnEdit()
 
 void TestLibraryList::editedMarkAndLoad()
 {
-    start(EditorHome::numberedNames(3));
+    startEditor(EditorHome::numberedNames(3));
     EditorWindow &e = *editor;
     e.presets()->syncFlag = true;
     editOnce();
@@ -149,7 +134,7 @@ void TestLibraryList::editedMarkAndLoad()
 
 void TestLibraryList::namesShowAsThemselves()
 {
-    start({"Plain", "Star*", "[ Boxed ]", "a ]*[ b"});
+    startEditor({"Plain", "Star*", "[ Boxed ]", "a ]*[ b"});
     EditorWindow &e = *editor;
     QCOMPARE(e.listTexts(), (QStringList{"[ Plain ]", "Star*", "[ Boxed ]", "a ]*[ b"}));
     e.presets()->slotLoadLibraryPresetIntoEditBuffer(e.list()->item(1));
@@ -218,7 +203,7 @@ void TestLibraryList::deleteRenumbers()
     QFETCH(QList<int>, slotsAfter);
     QFETCH(int, selectedAfter);
     QFETCH(QString, selectedName);
-    start(EditorHome::numberedNames(count), selectedBefore);
+    startEditor(EditorHome::numberedNames(count), selectedBefore);
     setSlots(slotsBefore);
     EditorWindow &e = *editor;
     e.list()->setCurrentRow(deleted);
@@ -246,7 +231,7 @@ void TestLibraryList::deleteRenumbers()
 // No switch is swallowed: the first one after start asks as every later one does.
 void TestLibraryList::everySwitchWithEditsAsks()
 {
-    start(EditorHome::numberedNames(3));
+    startEditor(EditorHome::numberedNames(3));
     EditorWindow &e = *editor;
     editOnce();
     int asked = 0;
