@@ -64,6 +64,7 @@ private slots:
     void deleteRenumbers_data();
     void deleteRenumbers();
     void everySwitchWithEditsAsks();
+    void deleteAsksWithThePlainName();
 };
 
 void TestLibraryList::showsTheLibraryInOrder()
@@ -251,6 +252,29 @@ void TestLibraryList::everySwitchWithEditsAsks()
     emit e.list()->itemDoubleClicked(e.list()->item(2));
     QCOMPARE(asked, 2);
     QCOMPARE(e.presets()->selectedPresetIndex, 0);
+}
+
+// The question names the current row's preset as plain text; Delete deletes that row.
+void TestLibraryList::deleteAsksWithThePlainName()
+{
+    startEditor({"First", "<b>Bold</b>", "Third"});
+    EditorWindow &e = *editor;
+    e.list()->setCurrentRow(1);
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == "Delete")
+                    button->click();
+        }
+    });
+    answer.start(5);
+    e.widget<QPushButton>("deletePreset")->click();
+    QCOMPARE(asked, QString("Are you sure you want to delete the preset:\n\"<b>Bold</b>\"?"));
+    QCOMPARE(e.listTexts(), (QStringList{"[ First ]", "Third"}));
 }
 
 VELKORA_TEST_MAIN(TestLibraryList)
