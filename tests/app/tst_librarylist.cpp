@@ -163,6 +163,24 @@ void TestLibraryList::slotLettersAndOneSlotSend()
     const int d = paintedPixels(e.list()->item(3)->icon());
     QVERIFY(ac > 0 && d > 0 && ac != d);
 
+    // A preset in all four slots shows all four letters: made small enough to fit the picture,
+    // they leave its lower half empty and reach its right edge.
+    setSlots({3, 3, 3, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
+    const QImage picture = e.list()->item(3)->icon().pixmap(100, 100).toImage();
+    int low = 0, right = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool ink = qAlpha(picture.pixel(x, y)) > 0;
+            low += ink && y >= 60;
+            right += ink && x >= 75;
+        }
+    QCOMPARE(low, 0);
+    QVERIFY(right > 20);
+    QCOMPARE(paintedPixels(e.list()->item(2)->icon()), 0);
+    setSlots({2, -1, 2, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
+
     // A send to slot B: one message, and the letter B beside the selected preset.
     e.presets()->syncFlag = true;
     e.widget<QPushButton>("syncPreset1")->click();
