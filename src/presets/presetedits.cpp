@@ -59,6 +59,9 @@ void PresetManager::slotValueChanged()
 
     if (controllerPaneLoading)
         return;
+    // A combo left blank (a text its list lacks) has no value to store.
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->currentIndex() < 0)
+        return;
 
     auto *spinBox = qobject_cast<QSpinBox *>(widget);
     auto *doubleSpinBox = qobject_cast<QDoubleSpinBox *>(widget);
@@ -128,8 +131,15 @@ void PresetManager::slotValueChanged()
                 } else {
                     value = widgetValue(widget, className, false);
                 }
-                if (value.isValid())
-                    editBuffer.insert(key, value);
+                if (!value.isValid())
+                    continue;
+                editBuffer.insert(key, value);
+                // A key in the keyboard layer has no toggle: the pane clears it, and the same
+                // edit stores that.
+                if (suffix == QLatin1String("_Keyboard_Layer_Enable_Disable") && value.toBool()
+                    && key.startsWith(QLatin1String("Controller_Key_")))
+                    editBuffer.insert(key.left(key.size() - suffix.size()) + QLatin1String("_Toggle_On_Off"),
+                                      false);
             }
         }
     } else if (name.startsWith(QLatin1String("Keyboard")) || name.startsWith(QLatin1String("SEQ"))
@@ -139,6 +149,13 @@ void PresetManager::slotValueChanged()
             editBuffer.insert(name, value);
     }
 
+    slotApplyEdit(QVariantMap());
+}
+
+void PresetManager::slotApplyEdit(QVariantMap changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        editBuffer.insert(it.key(), it.value());
     const QString selectedKey = libraryKey(selectedPresetIndex);
     if (selectedPresetIndex >= 0 && jsonMasterMapEDITABLE.contains(selectedKey))
         jsonMasterMapEDITABLE.insert(selectedKey, editBuffer);
@@ -146,6 +163,12 @@ void PresetManager::slotValueChanged()
     slotSyncEditBufferToDevice();
     dirty = true;
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::PresetEdited), 0);
+}
+
+void PresetManager::slotWidgetsRefreshed()
+{
+    lastSpinBoxName.clear();
+    lastSpinBoxValue.clear();
 }
 
 void PresetManager::slotSelectControllerLayerKey()
