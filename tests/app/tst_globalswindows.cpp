@@ -23,23 +23,6 @@ using Settings = EmulatorGlobals::Settings;
 namespace {
 const QByteArray request = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
 
-// Every section unlike the defaults, tables not symmetric, some values beyond the widgets.
-Settings distinctive()
-{
-    Settings s = Settings::defaults();
-    for (int i = 0; i < 25; ++i)
-        s.perKey[size_t(i)] = uchar(40 + i);
-    s.perKey[24] = 200; // read as -56: shown as 32, kept
-    for (int i = 0; i < 128; ++i) {
-        s.table1[size_t(i)] = uchar(i < 64 ? 2 * i : 127);
-        s.table2[size_t(i)] = uchar(i / 2 + 10);
-    }
-    s.trims = {uchar(95), uchar(103), uchar(106)};
-    s.offsets = {qint16(-5), qint16(300), qint16(-127)};
-    s.dimKeys = 7;
-    s.brightKeys = 15;
-    return s;
-}
 
 // What the device holds after the editor sent back what it read: the key brightness values
 // are never read, so they are the Settings tab's.
@@ -140,7 +123,7 @@ private slots:
         emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Globals Test"));
         QString why;
         QVERIFY2(emulator->plug(&why), qPrintable(why));
-        device().setSettings(distinctive());
+        device().setSettings(Settings::distinctive());
         editor = std::make_unique<EditorWindow>();
         link();
         emulator->clearReceived();
@@ -176,7 +159,7 @@ private slots:
                                                                         : static_cast<QWidget *>(mw().cvTrimsInterface);
         QVERIFY(shown->isVisible());
 
-        const Settings s = distinctive();
+        const Settings s = Settings::distinctive();
         for (int key = 1; key <= 24; ++key)
             QCOMPARE(mw().perKeyWindow->slider(key)->value(), 39 + key);
         QCOMPARE(mw().perKeyWindow->slider(25)->value(), 32);
@@ -213,7 +196,7 @@ private slots:
         slider->setSliderDown(false);
         waitForStored(1);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         expected.perKey[6] = 90;
         COMPARE_SETTINGS(device().settings(), expected);
 
@@ -232,7 +215,7 @@ private slots:
         QTest::mouseClick(mw().perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")),
                           Qt::LeftButton);
         waitForStored(1);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         expected.perKey.fill(64);
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -245,7 +228,7 @@ private slots:
         dim->setValue(9);
         emit dim->editingFinished();
         waitForStored(1);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         expected.dimKeys = 9;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -269,7 +252,7 @@ private slots:
             send(QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
         send(QEvent::MouseButtonRelease, QPoint(52, 328), Qt::NoButton);
         waitForStored(1);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         for (int col = 0; col < 10; ++col)
             expected.table1[size_t(col)] = uchar(127 - (400 - 8 * col - 14) / 4);
         COMPARE_SETTINGS(device().settings(), expected);
@@ -285,7 +268,7 @@ private slots:
         cv->form.voTrim->setValue(1.02);
         cv->form.hzVoltOffset->setValue(-100);
         waitForStored(1);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         expected.trims[0] = 102;
         expected.offsets[2] = -100;
         COMPARE_SETTINGS(device().settings(), expected);
@@ -309,7 +292,7 @@ private slots:
         QCOMPARE(sysEx.size(), 2);
         QCOMPARE(sysEx.at(0), request);
         QCOMPARE(sysEx.at(1).size(), EmulatorGlobals::messageSize);
-        Settings expected = afterSendingBack(distinctive());
+        Settings expected = afterSendingBack(Settings::distinctive());
         expected.brightKeys = 12;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -336,7 +319,7 @@ private slots:
         device().setAnswering(true);
         openAndRead("slotOpenTableInterface");
         waitForStored(1);
-        COMPARE_SETTINGS(device().settings(), afterSendingBack(distinctive()));
+        COMPARE_SETTINGS(device().settings(), afterSendingBack(Settings::distinctive()));
     }
 
     // When the link goes, the windows take no more edits until the next device has answered.
