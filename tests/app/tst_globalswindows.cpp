@@ -9,8 +9,8 @@
 #include "mididevicemanager.h"
 #include "miditestsupport.h"
 #include "perkeysensitivities.h"
+#include "syncvelkoradialog.h"
 #include "tableinterface.h"
-#include "zem_ports.h"
 
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -71,18 +71,18 @@ private:
         return found;
     }
 
-    // The device's ports opened by the link and its SysEx handed to the codec, as linking does.
+    // The main window finds the device's ports, links it and offers the sync roads; the first
+    // road makes the SysEx hook the globals replies come through.
     void link()
     {
-        ZEM_Ports ports;
-        QVERIFY(waitUntil([&] { return ports.getInPortNumber(emulator->portName) >= 0; }, 5000));
-        mw().deviceManager->updatePortIn(ports.getInPortNumber(emulator->portName));
-        mw().deviceManager->updatePortOut(ports.getOutPortNumber(emulator->portName));
-        QVERIFY(mw().deviceManager->in_open && mw().deviceManager->out_open);
-        disconnect(mw().deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), mw().sysExCodec,
-                   SLOT(slotProcessSysEx(QByteArray)));
-        QVERIFY(connect(mw().deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), mw().sysExCodec,
-                        SLOT(slotProcessSysEx(QByteArray))));
+        QVERIFY(waitUntil([&] { return mw().deviceLinked && mw().syncDialog->isVisible(); }, 15000));
+        QPushButton *road = nullptr;
+        for (QPushButton *button : mw().syncDialog->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Editor to Velkora"))
+                road = button;
+        QVERIFY(road);
+        road->click();
+        QVERIFY(waitUntil([&] { return !mw().syncDialog->isVisible(); }, 2000));
     }
 
     bool windowsUsable()
@@ -125,7 +125,9 @@ private slots:
         QVERIFY2(emulator->plug(&why), qPrintable(why));
         device().setSettings(Settings::distinctive());
         editor = std::make_unique<EditorWindow>();
+        mw().show();
         link();
+        QTest::qWait(200); // the preset the road sent has arrived
         emulator->clearReceived();
     }
 
@@ -325,10 +327,13 @@ private slots:
     // When the link goes, the windows take no more edits until the next device has answered.
     void linkLossMakesWindowsWait()
     {
-        openAndRead("slotOpenTableInterface");
-        mw().deviceManager->slotCloseMidiIn();
+        openAndRead("slotOpenPerKeySensitivitiesWindow");
+        QVERIFY(mw().perKeyWindow->isVisible());
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
         QVERIFY(!mw().tableInterface->isUsable());
         QVERIFY(!mw().uiPerKey->masterFrame->isHidden());
+        QVERIFY(!mw().perKeyWindow->isVisible());
         QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("Velkora Not Connected"));
         mw().tableInterface->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
         QSignalSpy sends(mw().tableInterface, SIGNAL(signalSendUserTables()));
@@ -337,7 +342,10 @@ private slots:
         QCOMPARE(sends.size(), 0);
 
         // Linked again: the windows wait for the device's values before they take edits.
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
         link();
+        QVERIFY(!mw().tableInterface->isUsable());
         openAndRead("slotOpenPerKeySensitivitiesWindow");
         QCOMPARE(device().requests(), 2);
         QVERIFY(mw().tableInterface->isUsable());
