@@ -90,6 +90,30 @@ private slots:
         QCOMPARE(int(sent.offsets[2]), -5);
         QCOMPARE(console.size(), 1);
     }
+
+    // The restore after an update carries the backed-up keys and tables when the windows never
+    // showed them, not the windows' initial values.
+    void restoreSendsTheBackedUpSettings()
+    {
+        EditorHome home;
+        EditorWindow editor;
+        MainWindow &mw = *editor.window;
+        QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
+        mw.sysExCodec->keptGlobalsReply = EmulatorGlobals::reply(Settings::distinctive());
+        mw.deviceManager->fwUpdateRequested = true;
+        mw.slotEncodeGlobals();
+        mw.deviceManager->fwUpdateRequested = false;
+        QCOMPARE(messages.size(), 1);
+        Settings sent;
+        QString why;
+        QVERIFY2(EmulatorGlobals::parseMessage(messages.at(0).at(0).toByteArray(), &sent, &why), qPrintable(why));
+        Settings expected = Settings::distinctive();
+        expected.trims.fill(100);
+        expected.offsets.fill(0);
+        expected.dimKeys = 4;
+        expected.brightKeys = 20;
+        QVERIFY(sent == expected);
+    }
 };
 
 VELKORA_TEST_MAIN(TestGlobalsExchange)
