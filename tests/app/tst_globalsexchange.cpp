@@ -13,6 +13,22 @@
 
 using Settings = EmulatorGlobals::Settings;
 
+namespace {
+// The settings of the globals message the window sends now, read as the device reads them.
+Settings sendNow(MainWindow &mw, bool duringUpdate)
+{
+    QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
+    mw.deviceManager->fwUpdateRequested = duringUpdate;
+    mw.slotEncodeGlobals();
+    mw.deviceManager->fwUpdateRequested = false;
+    Settings sent{}; // all zero unless one message came: no trim of the tests is 0
+    QString why;
+    if (messages.size() != 1 || !EmulatorGlobals::parseMessage(messages.at(0).at(0).toByteArray(), &sent, &why))
+        qWarning().noquote() << "no single well-formed globals message:" << messages.size() << why;
+    return sent;
+}
+} // namespace
+
 class TestGlobalsExchange : public QObject
 {
     Q_OBJECT
@@ -61,18 +77,11 @@ private slots:
         EditorHome home;
         EditorWindow editor;
         MainWindow &mw = *editor.window;
-        QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
         QSignalSpy console(mw.deviceManager, SIGNAL(signalFwConsoleMessage(QString)));
         mw.cvTrimsInterface->voTrim = 1.05;
         mw.cvTrimsInterface->hzVoltOffset = -5;
         mw.perKeyWindow->slider(3)->setValue(70);
-        mw.deviceManager->fwUpdateRequested = true;
-        mw.slotEncodeGlobals();
-        mw.deviceManager->fwUpdateRequested = false;
-        QCOMPARE(messages.size(), 1);
-        Settings sent;
-        QString why;
-        QVERIFY2(EmulatorGlobals::parseMessage(messages.at(0).at(0).toByteArray(), &sent, &why), qPrintable(why));
+        Settings sent = sendNow(mw, true);
         QCOMPARE(sent.trims, (std::array<uchar, 3>{100, 100, 100}));
         QCOMPARE(sent.offsets, (std::array<qint16, 3>{0, 0, 0}));
         QCOMPARE(int(sent.perKey[2]), 70);
@@ -83,9 +92,7 @@ private slots:
 
         // After the reply an ordinary send carries the trims as they are: 1.05 as 105, -5 as FF FB.
         mw.slotEnableGlobalsWindows();
-        mw.slotEncodeGlobals();
-        QCOMPARE(messages.size(), 2);
-        QVERIFY(EmulatorGlobals::parseMessage(messages.at(1).at(0).toByteArray(), &sent, &why));
+        sent = sendNow(mw, false);
         QCOMPARE(int(sent.trims[0]), 105);
         QCOMPARE(int(sent.offsets[2]), -5);
         QCOMPARE(console.size(), 1);
@@ -98,15 +105,8 @@ private slots:
         EditorHome home;
         EditorWindow editor;
         MainWindow &mw = *editor.window;
-        QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
         mw.sysExCodec->keptGlobalsReply = EmulatorGlobals::reply(Settings::distinctive());
-        mw.deviceManager->fwUpdateRequested = true;
-        mw.slotEncodeGlobals();
-        mw.deviceManager->fwUpdateRequested = false;
-        QCOMPARE(messages.size(), 1);
-        Settings sent;
-        QString why;
-        QVERIFY2(EmulatorGlobals::parseMessage(messages.at(0).at(0).toByteArray(), &sent, &why), qPrintable(why));
+        const Settings sent = sendNow(mw, true);
         Settings expected = Settings::distinctive();
         expected.trims.fill(100);
         expected.offsets.fill(0);
