@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class CvTrimsInterface;
 class MidiDeviceManager;
+class PerKeySensitivities;
 class PresetManager;
 class QAction;
 class QActionGroup;
@@ -22,6 +24,10 @@ class QSettings;
 class QSpinBox;
 class QTabWidget;
 class SysExEncDecode;
+class SyncVelkoraDialog;
+class TableInterface;
+class QTimer;
+class Ui_PerKeySensitivities;
 class Ui_MainWindow;
 class ZEM_Ports;
 
@@ -83,14 +89,19 @@ public:
     QAction *ledControlOnlyAction = nullptr;
     QAction *ledAllOffAction = nullptr;
     QAction *perKeyAction = nullptr;
-    // (globals) perKeyWindow; (firmware) fwUpdateDialog
+    PerKeySensitivities *perKeyWindow = nullptr;
+    // (firmware) fwUpdateDialog
     QAction *cvTrimsAction = nullptr;
     QAction *tablesAction = nullptr;
-    // (globals) tableInterface, cvTrimsInterface; (sync) syncDialog
+    TableInterface *tableInterface = nullptr;
+    CvTrimsInterface *cvTrimsInterface = nullptr;
+    SyncVelkoraDialog *syncDialog = nullptr;
     QAction *toolTipsAction = nullptr;
     QAction *unsavedWarningsAction = nullptr;
     Ui_MainWindow *ui = nullptr;
-    // (globals) uiPerKey
+    Ui_PerKeySensitivities *uiPerKey = nullptr;
+    // A request for the global settings unanswered this long says so in the windows.
+    QTimer *globalsReplyTimer = nullptr;
 
 public slots:
     // --- Ports and synchronisation (mainwindow_ports.cpp) ---
@@ -167,6 +178,9 @@ public slots:
     void slotEnableGlobalsWindows();
     void slotDisableGlobalsWindows();
     void slotSendGlobalsRequest();
+    void slotSendPendingGlobals();
+    void slotGlobalsReplyTimeout();
+    void slotGlobalsLinkChanged(bool connected);
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -183,6 +197,10 @@ public slots:
     // --- Limits ---
     void slotFixDropDownWidth(QComboBox *thisDropDown);
 
+private slots:
+    // Road 3: the name the preset-name dialog was given (mainwindow_sync.cpp).
+    void slotKeepNewPresetName(QString name);
+
 protected:
     // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -198,6 +216,14 @@ private:
     void fixDefaultDirectory();
     void createSlotAssignments();
     void showConnectionState(bool linked);
+    // Ports and synchronisation (mainwindow_ports.cpp, mainwindow_sync.cpp).
+    static const QString devicePortName;
+    void enableDeviceCommands(bool linked);
+    // The one connection that hands the device's SysEx to the codec.
+    void makeSysExHook();
+    void dropSysExHook();
+    // Road 3's name, kept until the device's preset arrives.
+    QString newPresetName;
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.
     bool wire(const QObject *sender, const char *signal, const QObject *receiver, const char *method);
     void wireParameterWidgets();
@@ -206,6 +232,10 @@ private:
     void wireFirmware();
     void wireMainWindowServices();
     void wireGlobals();
+    // Globals: the windows made, and what they say while the device's values are not there.
+    void createGlobalsWindows();
+    void destroyGlobalsWindows();
+    void setGlobalsUnavailable(const QString &why);
     // Refresh: the threshold pair's limits, loosened while a preset is shown.
     void relaxThresholdLimits();
     void keepShownValues(const QVariantMap &map);
@@ -227,6 +257,9 @@ private:
     QList<int> drawnSlots;
     int formOnThreshMinimum = 0;
     int formOffThreshMaximum = 0;
+    // Global settings have come from the device on this link; an edit before waits for them.
+    bool globalsReceivedForLink = false;
+    bool globalsSendPending = false;
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };
