@@ -1,9 +1,6 @@
 // The main window as the editor opens it: its form built and shown, with the few changes the
 // window makes to the form once it is built.
-#include "formresources.h"
-#include "mainwindow.h"
-#include "testsupport.h"
-#include "ui_mainwindow.h"
+#include "apptestsupport.h"
 
 #include <QFile>
 #include <QTabBar>
@@ -30,13 +27,16 @@ private slots:
 
 void TestMainWindow::showsItsForm()
 {
+    EditorHome home;
     VelkoraForms::initResources();
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Ui_MainWindow *ui = window.form();
     QVERIFY(ui);
-    QCOMPARE(window.size(), QSize(850, 465));
+    // The form's size and, above it, the menu bar.
+    QCOMPARE(window.size(), QSize(850, 465 + window.menuBar()->height()));
+    QCOMPARE(window.centralWidget()->size(), QSize(850, 465));
     QCOMPARE(window.centralWidget(), ui->centralWidget);
     QVERIFY(ui->tabWidget->isVisible());
     QCOMPARE(ui->tabWidget->currentWidget(), ui->tab_kb);
@@ -50,6 +50,7 @@ void TestMainWindow::showsItsForm()
 
 void TestMainWindow::movesAndStylesTheForm()
 {
+    EditorHome home;
     VelkoraForms::initResources();
     MainWindow window;
     Ui_MainWindow *ui = window.form();
