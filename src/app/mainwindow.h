@@ -14,6 +14,7 @@ class QActionGroup;
 class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
+class QKeySequence;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -58,10 +59,15 @@ public:
     QString labelH1StyleSheet;
     QString labelH2StyleSheet;
     QString libraryStyleSheet;
+    // The small question boxes' buttons, and the combo style with its popup size left open.
+    QString blueButtonStyle;
+    QString grayButtonStyle;
+    QString comboStyleTemplate;
     QMenuBar *mainMenuBar = nullptr;
     QTabWidget *tabWidget = nullptr;
     QVariantMap sensorClipboard;
     QVariantMap layerClipboard;
+    QAction *copySensorAction = nullptr;
     QAction *pasteSensorAction = nullptr;
     QAction *pasteControllerLayerAction = nullptr;
     QAction *pasteKeyboardLayerAction = nullptr;
@@ -112,8 +118,6 @@ public slots:
     void slotUpdateControllerLayerHighlightUi(QStringList activeKeys);
     // --- Menu bar (mainwindow_menus.cpp) ---
     void slotSetupMenuBar();
-    // --- Preferences (mainwindow_preferences.cpp) ---
-    void slotShowHideControllerTab();
     // --- Clipboard (mainwindow_clipboard.cpp) ---
     void slotCopyControllerElements();
     void slotPasteControllerElements();
@@ -131,7 +135,7 @@ public slots:
     void slotSendPresetsToBoardDialog(QString presetName);
     // --- Ports and synchronisation ---
     void slotSyncVelkoraDialog();
-    // --- Preferences ---
+    // --- About and documentation (mainwindow_about.cpp) ---
     void slotOpenAboutScreen();
     void slotOpenDocumentation();
     // --- Unsaved changes ---
@@ -216,6 +220,14 @@ private:
     void drawSlotLetters();
     void checkLedRefreshAction();
     static QString composedItemText(const QListWidgetItem *item);
+    // Clipboard: whether the Copy and Paste keys copy and paste sensors rather than text.
+    bool sensorKeysApply() const;
+    void forwardKeysToFocus(const QKeySequence &keys);
+    QAction *pasteLayerAction(const QString &word) const;
+    // The one place where the user hears of a failure (mainwindow_messages.cpp).
+    void reportToUser(const QString &text);
+    // Unsaved changes: the edited preset's entry as the list shows it.
+    QString editedPresetEntryText() const;
     // Controller pane.
     void loadKeyPane(const QString &keyIndex);
     void loadBendPadPane();

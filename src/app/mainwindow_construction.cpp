@@ -73,6 +73,11 @@ MainWindow::MainWindow(QWidget *parent)
     fixDefaultDirectory();
 
     presetManager = new PresetManager(this);
+    // With a library preset selected the edit buffer holds that preset, never the defaults:
+    // the first edit would otherwise write the defaults over it.
+    const QString selectedKey = PresetManager::libraryKey(presetManager->selectedPresetIndex);
+    if (presetManager->selectedPresetIndex >= 0 && presetManager->jsonMasterMapEDITABLE.contains(selectedKey))
+        presetManager->editBuffer = presetManager->jsonMasterMapEDITABLE.value(selectedKey).toMap();
     sysExCodec = new SysExEncDecode;
     sysExCodec->deviceManager = deviceManager;
     sysExCodec->presetManager = presetManager;
@@ -181,6 +186,9 @@ void MainWindow::loadStyleSheets()
     labelH1StyleSheet = readStyleSheet(dir + QLatin1String("LabelH1Mac.qss"));
     labelH2StyleSheet = readStyleSheet(dir + QLatin1String("LabelH2Mac.qss"));
     libraryStyleSheet = readStyleSheet(dir + QLatin1String("LibraryStyleSheetMac.qss"));
+    blueButtonStyle = readStyleSheet(dir + QLatin1String("BlueButtonStyleSheet.qss"));
+    grayButtonStyle = readStyleSheet(dir + QLatin1String("GrayButtonStyleSheet.qss"));
+    comboStyleTemplate = readStyleSheet(dir + QLatin1String("QComboBoxStyleSheet.qss"));
 }
 
 void MainWindow::fixDefaultDirectory()

@@ -163,16 +163,17 @@ void MainWindow::slotEnableDisableToggleParameters(bool toggled)
     }
 }
 
+// Shift held alone extends the selection; Shift with Ctrl or Alt is another command.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Shift)
+    if (event->modifiers() == Qt::ShiftModifier)
         presetManager->multiSelect = true;
     QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Shift)
+    if (!event->modifiers().testFlag(Qt::ShiftModifier))
         presetManager->multiSelect = false;
     QMainWindow::keyReleaseEvent(event);
 }
