@@ -224,6 +224,7 @@ private:
     bool sensorKeysApply() const;
     void forwardKeysToFocus(const QKeySequence &keys);
     QAction *pasteLayerAction(const QString &word) const;
+    void insertIntoEditBuffer(const QVariantMap &values);
     // The one place where the user hears of a failure (mainwindow_messages.cpp).
     void reportToUser(const QString &text);
     // Unsaved changes: the edited preset's entry as the list shows it.

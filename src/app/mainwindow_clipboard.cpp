@@ -93,8 +93,12 @@ void MainWindow::slotPasteControllerElements()
         }
     }
     qDebug() << "copied" << sensorClipboard;
-    if (!pasted.isEmpty())
-        presetManager->slotApplyEdit(pasted);
+    if (pasted.isEmpty())
+        return;
+    // The pane shows the pasted values before the edit is sent.
+    insertIntoEditBuffer(pasted);
+    slotUpdateControllerLayerHighlightUi(presetManager->selections);
+    presetManager->slotApplyEdit(pasted);
 }
 
 void MainWindow::slotCopyLayer()
@@ -132,8 +136,19 @@ void MainWindow::slotPasteLayer()
         qDebug().nospace() << "[key: " << it.key() << "] , [value : " << it.value() << "]";
         pasted.insert(it.key(), it.value());
     }
-    if (!pasted.isEmpty())
-        presetManager->slotApplyEdit(pasted);
+    if (pasted.isEmpty())
+        return;
+    // Every widget shows the pasted layer before the edit is sent.
+    insertIntoEditBuffer(pasted);
+    slotUpdateParametersUi(presetManager->editBuffer);
+    slotUpdateControllerLayerHighlightUi(presetManager->selections);
+    presetManager->slotApplyEdit(pasted);
+}
+
+void MainWindow::insertIntoEditBuffer(const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        presetManager->editBuffer.insert(it.key(), it.value());
 }
 
 void MainWindow::slotSetLedRefreshMode()
@@ -155,16 +170,17 @@ QAction *MainWindow::pasteLayerAction(const QString &word) const
     return nullptr;
 }
 
+// Straight to the widget: through the application the keys would be a shortcut again.
 void MainWindow::forwardKeysToFocus(const QKeySequence &keys)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QObject *focus = QApplication::focusWidget();
     if (!focus || keys.isEmpty())
         return;
     const int combination = keys[0];
     const auto modifiers = Qt::KeyboardModifiers(combination & int(Qt::KeyboardModifierMask));
     const int key = combination & ~int(Qt::KeyboardModifierMask);
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(focus, &press);
+    focus->event(&press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(focus, &release);
+    focus->event(&release);
 }
