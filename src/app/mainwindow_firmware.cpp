@@ -3,6 +3,9 @@
 
 #include "mididevicemanager.h"
 #include "sysexencdecode.h"
+#include "syncvelkoradialog.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -60,5 +63,11 @@ void MainWindow::slotForceFirmwareUpdate()
 void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches)
 {
     Q_UNUSED(thisMDM)
-    Q_UNUSED(firmwareMatches)
+    if (firmwareMatches) {
+        // A second identity reply (two polls were in flight) offers nothing anew.
+        if (deviceLinked || syncDialog->isVisible())
+            return;
+        qDebug() << "FirmwareMatch: " << deviceManager->ProductId << "name:" << deviceManager->deviceName;
+        slotSyncVelkoraDialog();
+    }
 }
