@@ -127,11 +127,11 @@ void TestClipboard::sensorOntoKeysAndBendPad()
     QCOMPARE(editor->presets()->selections, QStringList({"Key_Highlight_5", "Key_Highlight_9", "Bend_Highlight"}));
     window()->pasteSensorAction->trigger();
 
-    for (const QString &target : {"5", "9", "bend"}) {
+    for (const QString target : {"5", "9", "bend"}) {
         for (const QString &field : sensorFields)
             QCOMPARE(buffer().value(keyOf(target, field)), before.value(keyOf("3", field)));
     }
-    for (const QString &target : {"5", "9"}) {
+    for (const QString target : {"5", "9"}) {
         for (const QString &field : toggleFields)
             QCOMPARE(buffer().value(keyOf(target, field)), before.value(keyOf(target, field)));
     }
