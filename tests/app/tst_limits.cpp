@@ -74,6 +74,14 @@ private:
         combo->setCurrentIndex(combo->findText(text));
         QCOMPARE(combo->currentText(), text);
     }
+    // A preset's thresholds, shown.
+    void showThresholds(int on, int off)
+    {
+        ParamMap &buffer = editor->presets()->editBuffer;
+        buffer.insert("Globals_On_Thresh", on);
+        buffer.insert("Globals_Off_Thresh", off);
+        editor->window->slotUpdateParametersUi(buffer);
+    }
     void finishEdit(QSpinBox *box, int value)
     {
         box->setFocus();
@@ -285,9 +293,7 @@ void TestLimits::thresholdCoupling()
     auto *on = editor->window->globalsOnThresh;
     auto *off = editor->window->globalsOffThresh;
     ParamMap &buffer = editor->presets()->editBuffer;
-    buffer.insert("Globals_On_Thresh", 10);
-    buffer.insert("Globals_Off_Thresh", 5);
-    editor->window->slotUpdateParametersUi(buffer);
+    showThresholds(10, 5);
 
     finishEdit(on, 12);
     QCOMPARE(on->value(), 12);
@@ -309,10 +315,7 @@ void TestLimits::thresholdsWithoutPreset()
 {
     auto *on = editor->window->globalsOnThresh;
     auto *off = editor->window->globalsOffThresh;
-    ParamMap &buffer = editor->presets()->editBuffer;
-    buffer.insert("Globals_On_Thresh", 10);
-    buffer.insert("Globals_Off_Thresh", 5);
-    editor->window->slotUpdateParametersUi(buffer);
+    showThresholds(10, 5);
     editor->presets()->selectedPresetIndex = -1;
     finishEdit(on, 12);
     QCOMPARE(on->minimum(), 6);
@@ -326,9 +329,7 @@ void TestLimits::thresholdMoveIsStored()
     auto *on = editor->window->globalsOnThresh;
     auto *off = editor->window->globalsOffThresh;
     ParamMap &buffer = editor->presets()->editBuffer;
-    buffer.insert("Globals_On_Thresh", 12);
-    buffer.insert("Globals_Off_Thresh", 5);
-    editor->window->slotUpdateParametersUi(buffer);
+    showThresholds(12, 5);
     // The off box left uncoupled at 15, as stored.
     off->setMaximum(127);
     {
