@@ -393,22 +393,21 @@ void TestUnsaved::closeWithoutSelectedPreset()
     // The one preset, edited and then deleted: its edits belong to no library preset.
     start(QStringList{"Only"});
     editCurve();
-    DialogAnswers deleting;
-    deleting.then(DialogAnswers::click("Delete"));
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click("Delete"));
     editor->widget<QPushButton>("deletePreset")->click();
-    QVERIFY(waitAnswered(deleting));
+    QVERIFY(waitAnswered(answers));
     QCOMPARE(editor->presets()->selectedPresetIndex, -1);
     QVERIFY(editor->presets()->dirty);
     QCOMPARE(libraryOnDisk(*home).size(), 0);
 
-    DialogAnswers answers;
     answers.then(DialogAnswers::click(answer));
     if (answer == "Save")
         answers.then(DialogAnswers::name(name));
     QCOMPARE(editor->window->close(), closes);
     QVERIFY(waitAnswered(answers));
     QCOMPARE(answers.unexpected, 0);
-    QCOMPARE(answers.seen.at(0), QString("Save Changes as a New Preset?"));
+    QCOMPARE(answers.seen.at(1), QString("Save Changes as a New Preset?"));
     QCOMPARE(editor->window->isVisible(), !closes);
     const QVariantMap disk = libraryOnDisk(*home);
     QCOMPARE(disk.size(), presetsOnDisk);
