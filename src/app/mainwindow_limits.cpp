@@ -47,8 +47,9 @@ void MainWindow::slotLimitSourceOutputMenus()
     QList<Row> rows;
     for (const char *stem : limitedRows) {
         const QString name = QLatin1String("Keyboard_") + QLatin1String(stem);
-        rows.append({QLatin1String(stem), findChild<QComboBox *>(name + QLatin1String("_Source")),
-                     findChild<QComboBox *>(name + QLatin1String("_MIDI_Output_Device"))});
+        rows.append({QLatin1String(stem),
+                     qobject_cast<QComboBox *>(parameterWidgets.value(name + QLatin1String("_Source"))),
+                     qobject_cast<QComboBox *>(parameterWidgets.value(name + QLatin1String("_MIDI_Output_Device")))});
     }
     const auto sendsToUsb = [](const Row &row) {
         return row.output && row.output->currentText().contains(QLatin1String("USB 1"));
