@@ -87,7 +87,7 @@ void TestAbout::aboutBox()
         QCOMPARE(labels.at(4)->geometry(), QRect(190, 240, 140, 140));
         for (QLabel *picture : labels.mid(3)) {
             QVERIFY(picture->hasScaledContents());
-            QVERIFY(picture->pixmap() && !picture->pixmap()->isNull());
+            QVERIFY(!picture->pixmap(Qt::ReturnByValue).isNull());
             QCOMPARE(picture->styleSheet(), QString("QWidget{background-color: transparent;}"));
         }
         auto *ok = DialogAnswers::button(box, "Ok");
