@@ -9,6 +9,7 @@
 #include "miditestsupport.h"
 #include "presetnamedialog.h"
 #include "syncvelkoradialog.h"
+#include "zem_ports.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -160,6 +161,8 @@ private slots:
     void slotIsReadOnlyWhileLinked();
     void activeSensing();
     void midiThru();
+    void thruOutputThatCannotOpen();
+    void unplugSequencesAreIdempotent();
     void deviceGoesAndComesBack();
 };
 
@@ -284,10 +287,17 @@ void TestDeviceLinking::escapeSendsNothingUntilARoadIsChosen()
     QCOMPARE(presetMessages().size(), 0);
     QCOMPARE(presets->stored(99), 0);
     // A slot read still finds its answer decoded: the hook is made before the request.
+    QVariantMap slotB = devicePreset(editor->presets()->defaultParamMap);
+    slotB.insert(QStringLiteral("Keyboard_Velocity_Max"), 44);
+    presets->setPreset(1, slotB);
     (*editor)->loadPresetSlotB->trigger();
-    QVERIFY(waitUntil([&] { return requests().size() == 1; }, 5000));
-    QCOMPARE(uchar(requests().at(0).at(16)), uchar(1));
-    QVERIFY(waitUntil([&] { return presets->events().size() == 1 && !editor->presets()->presetReceivedFlag; }, 5000));
+    QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 44; }, 5000));
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(1)});
+    QVERIFY(!editor->presets()->presetReceivedFlag);
+    // Still nothing is sent: no road was chosen.
+    type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "55");
+    QTest::qWait(300);
+    QCOMPARE(presetMessages().size(), 0);
 }
 
 void TestDeviceLinking::widgetEditIsOneMessage()
@@ -380,6 +390,58 @@ void TestDeviceLinking::midiThru()
     QVERIFY(waitUntil([&] { return outputs->currentIndex() == 0; }, 5000));
     QCOMPARE(outputs->findText(QStringLiteral("Thru Catcher")), -1);
     QVERIFY(!(*editor)->thruManager->out_open);
+}
+
+void TestDeviceLinking::thruOutputThatCannotOpen()
+{
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    road("Editor to Velkora")->click();
+    LogCapture log;
+    QComboBox *outputs = editor->ui()->midi_outputs;
+    // Listed, then gone from the system before the watcher's next look.
+    outputs->addItem(QStringLiteral("Vanished Synth"));
+    outputs->setCurrentText(QStringLiteral("Vanished Synth"));
+    QCOMPARE(outputs->currentIndex(), 0);
+    QVERIFY(!(*editor)->thruManager->out_open);
+    QVERIFY(log.contains(QStringLiteral("MIDI Thru: cannot open Vanished Synth - MIDI thru set to None")));
+    // Nothing is forwarded to it: what the device plays goes nowhere, and nothing fails.
+    QVERIFY(emulator->send(QByteArray::fromHex("903c64")));
+    QTest::qWait(300);
+    QVERIFY(!log.contains(QStringLiteral("MIDI SEND ERR")));
+}
+
+// An unplug reports the input and the output, in either order, perhaps a port that changed to
+// no number, perhaps a replug in between: each close is safe to repeat and the device links
+// again when its ports return.
+void TestDeviceLinking::unplugSequencesAreIdempotent()
+{
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    road("Velkora to Editor")->click();
+    MainWindow *w = editor->window.get();
+    const QString port = QStringLiteral("Velkora Port 1");
+    const int in = w->portWatcher->getInPortNumber(port);
+    const int out = w->portWatcher->getOutPortNumber(port);
+
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Disconnect, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Changed, -1);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    QCOMPARE(label(), QStringLiteral("Not Connected"));
+    QVERIFY(!w->deviceLinked && !editor->presets()->syncFlag && !dialog()->isVisible());
+    QVERIFY(!w->deviceManager->in_open && !w->deviceManager->out_open);
+    QVERIFY(!w->deviceManager->pollTimer->isActive());
+
+    // Replugged between the two halves of another unplug: the late output's disconnect closes
+    // the new input too, which comes back when the watcher next reports it.
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Connect, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    QVERIFY(!w->deviceManager->in_open);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Changed, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Connect, out);
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    QCOMPARE(QApplication::topLevelWidgets().count(dialog()), 1);
+    QVERIFY(!editor->presets()->syncFlag);
+    QVERIFY(w->deviceManager->in_open && w->deviceManager->out_open);
 }
 
 void TestDeviceLinking::deviceGoesAndComesBack()
