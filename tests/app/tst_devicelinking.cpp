@@ -188,16 +188,19 @@ void TestDeviceLinking::deviceAppearsAndLinks()
     QCOMPARE(road("Velkora to Editor")->geometry(), QRect(225, 60, 150, 28));
     QCOMPARE(road("Velkora to Editor (new)")->geometry(), QRect(425, 60, 150, 28));
 
-    // The device answers every poll; replies in flight offer and send nothing more.
-    const auto requestsBefore = emulator->receivedBytes().size();
+    // The device answers every poll; once a road is chosen, replies still in flight offer,
+    // link and send nothing more.
+    road("Velkora to Editor")->click();
+    QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 77; }, 5000));
+    const int identityBefore = emulator->identityRequests();
     (*editor)->deviceManager->slotPollVersion();
     (*editor)->deviceManager->slotPollVersion();
+    QVERIFY(waitUntil([&] { return emulator->identityRequests() == identityBefore + 2; }, 5000));
     QTest::qWait(800);
-    QVERIFY(dialog()->isVisible());
-    QCOMPARE(QApplication::topLevelWidgets().count(dialog()), 1);
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(requests().size(), 1);
     QCOMPARE(presetMessages().size(), 0);
-    QCOMPARE(requests().size(), 0);
-    QVERIFY(emulator->receivedBytes().size() >= requestsBefore + 2);
+    QVERIFY(editor->presets()->syncFlag);
 }
 
 void TestDeviceLinking::editorToVelkora()
