@@ -91,6 +91,16 @@ private:
                 return button;
         return nullptr;
     }
+    // A second port on the MIDI system, listed as a thru output.
+    bool offered(DeviceEmulator &catcher)
+    {
+        QString why;
+        if (!catcher.plug(&why)) {
+            qWarning().noquote() << why;
+            return false;
+        }
+        return waitUntil([&] { return editor->ui()->midi_outputs->findText(catcher.portName) > 0; }, 5000);
+    }
     bool linkedAndOffered() const { return label() == QLatin1String("Connected") && dialog()->isVisible(); }
     void type(QAbstractSpinBox *box, const QString &text)
     {
@@ -367,10 +377,8 @@ void TestDeviceLinking::activeSensing()
 void TestDeviceLinking::midiThru()
 {
     DeviceEmulator catcher(QStringLiteral("Thru Test"), QStringLiteral("Thru Catcher"));
-    QString why;
-    QVERIFY2(catcher.plug(&why), qPrintable(why));
+    QVERIFY(offered(catcher));
     QComboBox *outputs = editor->ui()->midi_outputs;
-    QVERIFY(waitUntil([&] { return outputs->findText(QStringLiteral("Thru Catcher")) > 0; }, 5000));
     // Neither the device nor the editor's own ports are offered.
     for (int i = 0; i < outputs->count(); ++i) {
         QVERIFY(!outputs->itemText(i).contains(QLatin1String("Velkora Port")));
@@ -450,10 +458,9 @@ void TestDeviceLinking::unplugSequencesAreIdempotent()
 void TestDeviceLinking::deviceGoesAndComesBack()
 {
     DeviceEmulator catcher(QStringLiteral("Thru Test"), QStringLiteral("Thru Catcher"));
-    QString why;
-    QVERIFY2(catcher.plug(&why), qPrintable(why));
+    QVERIFY(offered(catcher));
     QComboBox *outputs = editor->ui()->midi_outputs;
-    QVERIFY(waitUntil([&] { return outputs->findText(QStringLiteral("Thru Catcher")) > 0; }, 5000));
+    QString why;
     outputs->setCurrentText(QStringLiteral("Thru Catcher"));
     QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
 
