@@ -197,6 +197,15 @@ void TestDeviceLinking::deviceAppearsAndLinks()
     QCOMPARE(road("Editor to Velkora")->geometry(), QRect(25, 60, 150, 28));
     QCOMPARE(road("Velkora to Editor")->geometry(), QRect(225, 60, 150, 28));
     QCOMPARE(road("Velkora to Editor (new)")->geometry(), QRect(425, 60, 150, 28));
+    QCOMPARE(dialog()->styleSheet(),
+             QStringLiteral("QDialog{ background: rgb(100,100,100); border-color:black; border:5px;} QCheckBox{ "
+                            "color: white; font: 10pt 'Arial';} QLabel{color: white; font: 12pt 'Arial';}"));
+    QCOMPARE(dialog()->findChild<QLabel *>()->styleSheet(), QStringLiteral("background-color: rgba(0,0,0,0);"));
+    QCOMPARE(dialog()->findChild<QLabel *>()->geometry(), QRect(0, 15, 600, 25));
+    const QString blue = QString::fromLatin1(fileBytes(":stylesheets/resources/stylesheets/BlueButtonStyleSheet.qss"));
+    QVERIFY(!blue.isEmpty());
+    QCOMPARE(road("Velkora to Editor")->styleSheet(), blue);
+    QCOMPARE(road("Velkora to Editor (new)")->styleSheet(), blue);
 
     // The device answers every poll; once a road is chosen, replies still in flight offer,
     // link and send nothing more.
