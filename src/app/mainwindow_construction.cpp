@@ -74,6 +74,11 @@ MainWindow::MainWindow(QWidget *parent)
     fixDefaultDirectory();
 
     presetManager = new PresetManager(this);
+    // The restored selection is what the editor shows and edits; nothing of it is an edit.
+    if (presetManager->selectedPresetIndex >= 0)
+        presetManager->editBuffer = presetManager->jsonMasterMapEDITABLE
+                                        .value(PresetManager::libraryKey(presetManager->selectedPresetIndex))
+                                        .toMap();
     sysExCodec = new SysExEncDecode;
     sysExCodec->deviceManager = deviceManager;
     sysExCodec->presetManager = presetManager;
@@ -156,8 +161,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(presetManager, SIGNAL(signalCallUnsavedChangesDialog(QListWidgetItem *)), this,
          SLOT(slotUnsavedChangesDialog(QListWidgetItem *)));
 
-    // The restored selection is shown as it is: nothing at start counts as an edit, sends or
-    // asks about unsaved changes.
+    // Nothing at start counts as an edit, sends or asks about unsaved changes.
     const int selected = presetManager->selectedPresetIndex;
     qDebug() << "Selected preset:" << selected;
     presetManager->dirty = false;

@@ -10,14 +10,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-class TestEditRoad : public QObject
+class TestEditRoad : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
     void type(QAbstractSpinBox *box, const QString &text)
     {
         box->selectAll();
@@ -28,15 +25,9 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(3));
-        editor = std::make_unique<EditorWindow>();
+        startEditor(EditorHome::numberedNames(3));
     }
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void widgetEdit_data();
     void widgetEdit();
@@ -189,32 +180,19 @@ void TestEditRoad::thresholdsRelaxBeforeAPresetIsShown()
     EditorWindow &e = *editor;
     auto *on = e.widget<QSpinBox>("Globals_On_Thresh");
     auto *off = e.widget<QSpinBox>("Globals_Off_Thresh");
-    ParamMap preset = e.presets()->editBuffer;
-    preset.insert("Globals_On_Thresh", 10);
-    preset.insert("Globals_Off_Thresh", 5);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 10);
-    QCOMPARE(off->value(), 5);
-    QCOMPARE(on->minimum(), 6);
-    QCOMPARE(off->maximum(), 9);
-
-    preset.insert("Globals_On_Thresh", 4);
-    preset.insert("Globals_Off_Thresh", 1);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 4);
-    QCOMPARE(off->value(), 1);
-    QCOMPARE(on->minimum(), 2);
-    QCOMPARE(off->maximum(), 3);
-    QCOMPARE(e.presets()->editBuffer.value("Globals_On_Thresh"), QVariant(4));
-
-    preset.insert("Globals_On_Thresh", 20);
-    preset.insert("Globals_Off_Thresh", 12);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 20);
-    QCOMPARE(off->value(), 12);
+    // Each pair lies outside the limits the one before it set.
+    const QList<QPair<int, int>> pairs{{10, 5}, {4, 1}, {20, 12}, {3, 2}};
+    for (const auto &pair : pairs) {
+        e.presets()->editBuffer.insert("Globals_On_Thresh", pair.first);
+        e.presets()->editBuffer.insert("Globals_Off_Thresh", pair.second);
+        e->slotUpdateParametersUi(e.presets()->editBuffer);
+        QCOMPARE(on->value(), pair.first);
+        QCOMPARE(off->value(), pair.second);
+        QCOMPARE(on->minimum(), pair.second + 1);
+        QCOMPARE(off->maximum(), pair.first - 1);
+        QCOMPARE(e.presets()->editBuffer.value("Globals_On_Thresh"), QVariant(pair.first));
+        QCOMPARE(e.presets()->editBuffer.value("Globals_Off_Thresh"), QVariant(pair.second));
+    }
     QCOMPARE(e.messages->count(), 0);
 }
 
