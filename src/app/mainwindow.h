@@ -16,6 +16,7 @@ class QActionGroup;
 class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
+class QKeySequence;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -64,10 +65,15 @@ public:
     QString labelH1StyleSheet;
     QString labelH2StyleSheet;
     QString libraryStyleSheet;
+    // The small question boxes' buttons, and the combo style with its popup size left open.
+    QString blueButtonStyle;
+    QString grayButtonStyle;
+    QString comboStyleTemplate;
     QMenuBar *mainMenuBar = nullptr;
     QTabWidget *tabWidget = nullptr;
     QVariantMap sensorClipboard;
     QVariantMap layerClipboard;
+    QAction *copySensorAction = nullptr;
     QAction *pasteSensorAction = nullptr;
     QAction *pasteControllerLayerAction = nullptr;
     QAction *pasteKeyboardLayerAction = nullptr;
@@ -123,8 +129,6 @@ public slots:
     void slotUpdateControllerLayerHighlightUi(QStringList activeKeys);
     // --- Menu bar (mainwindow_menus.cpp) ---
     void slotSetupMenuBar();
-    // --- Preferences (mainwindow_preferences.cpp) ---
-    void slotShowHideControllerTab();
     // --- Clipboard (mainwindow_clipboard.cpp) ---
     void slotCopyControllerElements();
     void slotPasteControllerElements();
@@ -142,7 +146,7 @@ public slots:
     void slotSendPresetsToBoardDialog(QString presetName);
     // --- Ports and synchronisation ---
     void slotSyncVelkoraDialog();
-    // --- Preferences ---
+    // --- About and documentation (mainwindow_about.cpp) ---
     void slotOpenAboutScreen();
     void slotOpenDocumentation();
     // --- Unsaved changes ---
@@ -222,6 +226,7 @@ private:
     // The one connection that hands the device's SysEx to the codec.
     void makeSysExHook();
     void dropSysExHook();
+    void beginSync();
     // Road 3's name, kept until the device's preset arrives.
     QString newPresetName;
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.
@@ -246,6 +251,15 @@ private:
     void drawSlotLetters();
     void checkLedRefreshAction();
     static QString composedItemText(const QListWidgetItem *item);
+    // Clipboard: whether the Copy and Paste keys copy and paste sensors rather than text.
+    bool sensorKeysApply() const;
+    void forwardKeysToFocus(const QKeySequence &keys);
+    QAction *pasteLayerAction(const QString &word) const;
+    void insertIntoEditBuffer(const QVariantMap &values);
+    // The one place where the user hears of a failure (mainwindow_messages.cpp).
+    void reportToUser(const QString &text);
+    // Unsaved changes: the edited preset's entry as the list shows it.
+    QString editedPresetEntryText() const;
     // Controller pane.
     void loadKeyPane(const QString &keyIndex);
     void loadBendPadPane();

@@ -188,6 +188,9 @@ void MainWindow::loadStyleSheets()
     labelH1StyleSheet = readStyleSheet(dir + QLatin1String("LabelH1Mac.qss"));
     labelH2StyleSheet = readStyleSheet(dir + QLatin1String("LabelH2Mac.qss"));
     libraryStyleSheet = readStyleSheet(dir + QLatin1String("LibraryStyleSheetMac.qss"));
+    blueButtonStyle = readStyleSheet(dir + QLatin1String("BlueButtonStyleSheet.qss"));
+    grayButtonStyle = readStyleSheet(dir + QLatin1String("GrayButtonStyleSheet.qss"));
+    comboStyleTemplate = readStyleSheet(dir + QLatin1String("QComboBoxStyleSheet.qss"));
 }
 
 void MainWindow::fixDefaultDirectory()
