@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -227,6 +228,14 @@ void SysExEncDecode::slotProcessSysEx(QByteArray sysExMessageByteArray)
         qCDebug(lcSysEx).nospace() << "globals sysex received - fwupdateRequested: " << (fwUpdate ? "true" : "false")
                                    << " globals byte count:" << msg.size();
         if (fwUpdate) {
+            // After the restore the reply is the device's read-back: it is
+            // judged against the kept backup, which stays for a retry.
+            if (deviceManager->fwUpdateState() == MidiDeviceManager::FwUpdateState::Restoring) {
+                const bool same = sameGlobals(msg, keptGlobalsReply);
+                qCDebug(lcSysEx) << "globals read back after the restore - same as the backup:" << same;
+                emit signalGlobalsReadBack(same);
+                return;
+            }
             keptGlobalsReply.clear();
             keptGlobalsReply = msg;
             emit signalGlobalsReceivedDoFwUd();
@@ -433,9 +442,16 @@ void SysExEncDecode::slotDecodeGlobals(QByteArray globalsByteArray)
 void SysExEncDecode::slotRestoreGlobals(QByteArray globalsByteArray)
 {
     qCDebug(lcSysEx) << "RESTORE globals size" << globalsByteArray;
+    const QList<int> values = globalsValueList(globalsByteArray);
+    if (!values.isEmpty())
+        slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
+}
+
+QList<int> SysExEncDecode::globalsValueList(const QByteArray &globalsReply)
+{
     GlobalsData data;
-    if (!unpackGlobals(globalsByteArray, "Globals restore", data))
-        return;
+    if (!unpackGlobals(globalsReply, "Globals restore", data))
+        return {};
 
     QList<int> values;
     values.reserve(kGlobalsCvOffsetsFirst + 3);
@@ -445,6 +461,16 @@ void SysExEncDecode::slotRestoreGlobals(QByteArray globalsByteArray)
         qCDebug(lcSysEx) << "restore this value" << data[size_t(n)];
     for (int n = kGlobalsCvOffsetsFirst; n < kGlobalsCvOffsetsFirst + 6; n += 2)
         values.append(int(qint16(quint16((data[size_t(n)] << 8) | data[size_t(n + 1)]))));
+    return values;
+}
 
-    slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
+bool SysExEncDecode::sameGlobals(const QByteArray &reply, const QByteArray &other)
+{
+    GlobalsData a;
+    GlobalsData b;
+    if (!unpackGlobals(reply, "Globals read-back", a) || !unpackGlobals(other, "Globals backup", b))
+        return false;
+    // The settings end with the CV offsets; the bytes after them carry nothing.
+    const auto settingsEnd = a.begin() + kGlobalsCvOffsetsFirst + 6;
+    return std::equal(a.begin(), settingsEnd, b.begin());
 }
