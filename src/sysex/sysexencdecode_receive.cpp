@@ -461,6 +461,23 @@ QList<int> SysExEncDecode::globalsValueList(const QByteArray &globalsReply)
     return values;
 }
 
+QList<int> SysExEncDecode::globalsRestoreValues(const QByteArray &globalsReply)
+{
+    QList<int> values = globalsValueList(globalsReply);
+    if (values.isEmpty())
+        return values;
+    // The reply carries each user table turned (byte i is 127 minus the output for input
+    // 127 - i); a globals message carries it as drawn, as the curve-table window holds it.
+    for (const GlobalsSection &s : kGlobalsSections) {
+        if (s.size != 128)
+            continue;
+        const QList<int> turned = values.mid(s.first, s.size);
+        for (int i = 0; i < s.size; ++i)
+            values[s.first + i] = 127 - turned.at(s.size - 1 - i);
+    }
+    return values;
+}
+
 bool SysExEncDecode::sameGlobals(const QByteArray &reply, const QByteArray &other)
 {
     GlobalsData a;
