@@ -1,9 +1,33 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
+class MidiDeviceManager;
+class PresetManager;
+class QAction;
+class QActionGroup;
+class QCloseEvent;
+class QComboBox;
+class QKeyEvent;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QMenuBar;
+class QSettings;
+class QSpinBox;
+class QTabWidget;
+class SysExEncDecode;
 class Ui_MainWindow;
+class ZEM_Ports;
 
+// The editor's main window: it creates every other part once, wires the form's widgets to the
+// preset library and the device link, and shows what they hold. Each concern lives in a file
+// of its own, mainwindow_<concern>.cpp; the sections below follow those files.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -13,6 +37,193 @@ public:
 
     Ui_MainWindow *form() const { return ui; }
 
+    // Firmware (mainwindow_firmware.cpp).
+    QString applicationFirmwareVersionString() const;
+    QString deviceBootloaderVersionString() const;
+    QString deviceFirmwareVersionString() const;
+
+    // --- Members, in the order the constructor sets them (mainwindow_construction.cpp) ---
+    QByteArray editorVersion;
+    QByteArray appFirmwareVersion;
+    ZEM_Ports *portWatcher = nullptr;
+    MidiDeviceManager *deviceManager = nullptr;
+    MidiDeviceManager *thruManager = nullptr;
+    PresetManager *presetManager = nullptr;
+    SysExEncDecode *sysExCodec = nullptr;
+    QListWidget *presetLibraryList = nullptr;
+    QListWidgetItem *pendingItem = nullptr;
+    QCloseEvent *pendingCloseEvent = nullptr;
+    QString generalStyleSheet;
+    QString paramLabelsStyleSheet;
+    QString labelH1StyleSheet;
+    QString labelH2StyleSheet;
+    QString libraryStyleSheet;
+    QMenuBar *mainMenuBar = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    QVariantMap sensorClipboard;
+    QVariantMap layerClipboard;
+    QAction *pasteSensorAction = nullptr;
+    QAction *pasteControllerLayerAction = nullptr;
+    QAction *pasteKeyboardLayerAction = nullptr;
+    QAction *pasteCvLayerAction = nullptr;
+    QAction *updateFirmwareAction = nullptr;
+    QSpinBox *globalsOnThresh = nullptr;
+    QSpinBox *globalsOffThresh = nullptr;
+    QSettings *settings = nullptr;
+    bool deviceLinked = false;
+    QMenu *loadPresetMenu = nullptr;
+    QActionGroup *loadPresetGroup = nullptr;
+    QAction *loadPresetSlotA = nullptr;
+    QAction *loadPresetSlotB = nullptr;
+    QAction *loadPresetSlotC = nullptr;
+    QAction *loadPresetSlotD = nullptr;
+    QMenu *ledRefreshMenu = nullptr;
+    QActionGroup *ledRefreshGroup = nullptr;
+    QAction *ledNormalAction = nullptr;
+    QAction *ledControlOnlyAction = nullptr;
+    QAction *ledAllOffAction = nullptr;
+    QAction *perKeyAction = nullptr;
+    // (globals) perKeyWindow; (firmware) fwUpdateDialog
+    QAction *cvTrimsAction = nullptr;
+    QAction *tablesAction = nullptr;
+    // (globals) tableInterface, cvTrimsInterface; (sync) syncDialog
+    QAction *toolTipsAction = nullptr;
+    QAction *unsavedWarningsAction = nullptr;
+    Ui_MainWindow *ui = nullptr;
+    // (globals) uiPerKey
+
+public slots:
+    // --- Ports and synchronisation (mainwindow_ports.cpp) ---
+    void slotMIDIPortChange(QString portName, uchar direction, uchar event, int portNumber);
+    // --- Firmware (mainwindow_firmware.cpp) ---
+    void slotBootloaderMode(bool fwUpdateRequested);
+    void slotFwUpdateSuccessCloseDialog(bool success);
+    void slotForceFirmwareUpdate();
+    void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches);
+    // --- Ports and synchronisation ---
+    void slotUpdateMIDIaux();
+    // --- Wiring (mainwindow_wiring.cpp) ---
+    void slotFindAndConnectUi();
+    // --- Refresh (mainwindow_refresh.cpp) ---
+    void slotUpdateParametersUi(QVariantMap map);
+    // --- Library list (mainwindow_library.cpp) ---
+    void slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int action, int data);
+    // --- Controller pane (mainwindow_controllerpane.cpp) ---
+    void slotUpdateControllerLayerHighlightUi(QStringList activeKeys);
+    // --- Menu bar (mainwindow_menus.cpp) ---
+    void slotSetupMenuBar();
+    // --- Preferences (mainwindow_preferences.cpp) ---
+    void slotShowHideControllerTab();
+    // --- Clipboard (mainwindow_clipboard.cpp) ---
+    void slotCopyControllerElements();
+    void slotPasteControllerElements();
+    // --- Tool tips and enabling (mainwindow_tooltips.cpp) ---
+    void slotSetEndableUiElement(QString paramName, bool state);
+    // --- Limits (mainwindow_limits.cpp) ---
+    void slotLimitSourceOutputMenus();
+    // --- Clipboard ---
+    void slotCopyLayer();
+    void slotPasteLayer();
+    // --- Unsaved changes (mainwindow_unsaved.cpp) ---
+    void slotUnsavedChangesDialog(QListWidgetItem *newPresetItem);
+    void slotDiscardButton();
+    void slotSaveButton();
+    void slotSendPresetsToBoardDialog(QString presetName);
+    // --- Ports and synchronisation ---
+    void slotSyncVelkoraDialog();
+    // --- Preferences ---
+    void slotOpenAboutScreen();
+    void slotOpenDocumentation();
+    // --- Unsaved changes ---
+    void slotDeletePresetQuery();
+    // --- Ports and synchronisation ---
+    void slotVelkoraConnected(bool connected);
+    // --- Limits ---
+    void slotLimitThresholds();
+    // --- Preferences ---
+    void slotTabChanged(int index);
+    // --- Ports and synchronisation ---
+    void slotLoadPresetSlot(QAction *action);
+    // --- Clipboard ---
+    void slotSetLedRefreshMode();
+    // --- Ports and synchronisation ---
+    void slotEnableDisableMidiFunctions(bool connected);
+    // --- Globals (mainwindow_globals.cpp) ---
+    void slotSetGlobals(QString section, QByteArray globalByteArray);
+    void slotEncodeGlobals();
+    void slotResetPerKeySensitivities();
+    // --- Tool tips and enabling ---
+    void slotToolTipHandler();
+    void slotEnableDisableToolTips();
+    // --- Preferences ---
+    void slotEnableDisableUnsavedWarnings();
+    // --- Controller pane ---
+    void slotEnableDisableToggleParameters(bool toggled);
+    void slotEnableDisableToggleControl(bool toggled);
+    // --- Globals ---
+    void slotOpenPerKeySensitivitiesWindow();
+    void slotOpenTableInterface();
+    void slotOpenCvTrimsInterface();
+    void slotEnableGlobalsWindows();
+    void slotDisableGlobalsWindows();
+    void slotSendGlobalsRequest();
+    // --- Ports and synchronisation ---
+    void slotRequestPreset(uchar preset);
+    void slotSendActiveSense();
+    void slotSyncVkToEditorNewPreset();
+    void slotSyncVkToEditor();
+    void slotSyncEditorToVk();
+    void slotPresetProcessed(uchar presetNum);
+    // --- Unsaved changes ---
+    void slotDiscardAndCloseEditor();
+    void slotSaveAndCloseEditor();
+    void slotRevertPreset();
+    // --- Preferences ---
+    void slotClearFocus();
+    // --- Limits ---
+    void slotFixDropDownWidth(QComboBox *thisDropDown);
+
+protected:
+    // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Shift extends the controller-key selection (mainwindow_controllerpane.cpp).
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    // Unsaved edits are asked about (mainwindow_unsaved.cpp).
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    Ui_MainWindow *ui;
+    // Construction.
+    void loadStyleSheets();
+    void fixDefaultDirectory();
+    void createSlotAssignments();
+    void showConnectionState(bool linked);
+    // Wiring, one helper per concern; the firmware and globals ones grow with their windows.
+    bool wire(const QObject *sender, const char *signal, const QObject *receiver, const char *method);
+    void wireParameterWidgets();
+    void wireControllerPane();
+    void wireLibraryPane();
+    void wireFirmware();
+    void wireMainWindowServices();
+    void wireGlobals();
+    // Refresh: the threshold pair's limits, loosened while a preset is shown.
+    void relaxThresholdLimits();
+    void keepShownValues(const QVariantMap &map);
+    // Library list.
+    void rebuildLibraryList(const QVariantMap &presetMaps);
+    void markSelectedPreset(bool removeEditedMark);
+    void renumberAfterDelete();
+    void drawSlotLetters();
+    void checkLedRefreshAction();
+    static QString composedItemText(const QListWidgetItem *item);
+    // Controller pane.
+    void loadKeyPane(const QString &keyIndex);
+    void loadBendPadPane();
+
+    // The widget of each parameter key that has one.
+    QHash<QString, QWidget *> parameterWidgets;
+    int formOnThreshMinimum = 0;
+    int formOffThreshMaximum = 0;
+    // Combo texts already reported as missing from their lists, "key\ntext".
+    QStringList reportedForeignTexts;
 };

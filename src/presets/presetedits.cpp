@@ -59,6 +59,9 @@ void PresetManager::slotValueChanged()
 
     if (controllerPaneLoading)
         return;
+    // A combo left blank (a text its list lacks) has no value to store.
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->currentIndex() < 0)
+        return;
 
     auto *spinBox = qobject_cast<QSpinBox *>(widget);
     auto *doubleSpinBox = qobject_cast<QDoubleSpinBox *>(widget);
@@ -139,6 +142,13 @@ void PresetManager::slotValueChanged()
             editBuffer.insert(name, value);
     }
 
+    slotApplyEdit(QVariantMap());
+}
+
+void PresetManager::slotApplyEdit(QVariantMap changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        editBuffer.insert(it.key(), it.value());
     const QString selectedKey = libraryKey(selectedPresetIndex);
     if (selectedPresetIndex >= 0 && jsonMasterMapEDITABLE.contains(selectedKey))
         jsonMasterMapEDITABLE.insert(selectedKey, editBuffer);
@@ -146,6 +156,12 @@ void PresetManager::slotValueChanged()
     slotSyncEditBufferToDevice();
     dirty = true;
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::PresetEdited), 0);
+}
+
+void PresetManager::slotWidgetsRefreshed()
+{
+    lastSpinBoxName.clear();
+    lastSpinBoxValue.clear();
 }
 
 void PresetManager::slotSelectControllerLayerKey()

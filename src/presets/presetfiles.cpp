@@ -75,7 +75,11 @@ void PresetManager::addPresetToLibrary(const ParamMap &preset)
 {
     const ParamMap previous = editBuffer;
     editBuffer = preset;
-    if (!slotSaveEditBufferToLibrary(editBuffer.value(QStringLiteral("Preset_Name")).toString())) {
+    // The save announces the new preset; it is sent once, when the widgets show it.
+    JSONLoading = true;
+    const bool saved = slotSaveEditBufferToLibrary(editBuffer.value(QStringLiteral("Preset_Name")).toString());
+    JSONLoading = false;
+    if (!saved) {
         editBuffer = previous;
         return;
     }

@@ -76,6 +76,12 @@ signals:
 public slots:
     void slotCreateDefaultParamMap();
     void slotValueChanged();
+    // Every edit ends here, whatever made it (a widget, a paste, a menu): the changes go into
+    // the edit buffer and the selected preset's working copy, the preset is marked edited and
+    // the edit buffer is sent once.
+    void slotApplyEdit(QVariantMap changes);
+    // The widgets now show the edit buffer: an edit that repeats a value is an edit again.
+    void slotWidgetsRefreshed();
     void slotSelectControllerLayerKey();
     void slotSaveSelectedPreset();
     void slotRevertSelectedPreset();

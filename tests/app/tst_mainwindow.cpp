@@ -1,11 +1,14 @@
-// The main window as the editor opens it: its form built and shown, with the few changes the
-// window makes to the form once it is built.
-#include "formresources.h"
-#include "mainwindow.h"
-#include "testsupport.h"
-#include "ui_mainwindow.h"
+// The main window as the editor opens it: every part made, the settings it needs in place, its
+// form built and shown with the menu bar above it, the library listed and its preset shown.
+#include "apptestsupport.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QToolTip>
 
@@ -26,18 +29,32 @@ class TestMainWindow : public QObject
 private slots:
     void showsItsForm();
     void movesAndStylesTheForm();
+    void firstStartWritesItsSettings();
+    void defaultDirectoryIsFixed_data();
+    void defaultDirectoryIsFixed();
+    void startsWithLibraries_data();
+    void startsWithLibraries();
+    void notConnectedUntilLinked();
+    void gateAnalogueSettingsDisabled();
 };
 
 void TestMainWindow::showsItsForm()
 {
+    EditorHome home;
     VelkoraForms::initResources();
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Ui_MainWindow *ui = window.form();
     QVERIFY(ui);
-    QCOMPARE(window.size(), QSize(850, 465));
+    // The form's size and, above it, the menu bar.
+    QCOMPARE(window.size(), QSize(850, 465 + window.menuBar()->height()));
+    QCOMPARE(window.centralWidget()->size(), QSize(850, 465));
     QCOMPARE(window.centralWidget(), ui->centralWidget);
+    // Installed as the window's own bar, nothing of the form under it.
+    QCOMPARE(window.menuBar(), window.mainMenuBar);
+    QVERIFY(window.mainMenuBar->isVisible());
+    QCOMPARE(window.mainMenuBar->geometry().bottom() + 1, ui->centralWidget->geometry().top());
     QVERIFY(ui->tabWidget->isVisible());
     QCOMPARE(ui->tabWidget->currentWidget(), ui->tab_kb);
     QVERIFY(ui->Keyboard_Velocity_Curve->isVisible());
@@ -50,6 +67,7 @@ void TestMainWindow::showsItsForm()
 
 void TestMainWindow::movesAndStylesTheForm()
 {
+    EditorHome home;
     VelkoraForms::initResources();
     MainWindow window;
     Ui_MainWindow *ui = window.form();
@@ -68,6 +86,123 @@ void TestMainWindow::movesAndStylesTheForm()
     QCOMPARE(ui->CV_To_MIDI_Label->styleSheet(), h2);
     QCOMPARE(ui->presetLibraryList->styleSheet(), sheet("LibraryStyleSheetMac"));
     QCOMPARE(ui->tabWidget->tabBar()->font().capitalization(), QFont::AllUppercase);
+}
+
+void TestMainWindow::firstStartWritesItsSettings()
+{
+    EditorHome home;
+    QSettings().setValue("boardPreset2", 5);
+    EditorWindow editor;
+    QSettings settings;
+    QCOMPARE(settings.value("boardPreset0").toInt(), -1);
+    QCOMPARE(settings.value("boardPreset1").toInt(), -1);
+    QCOMPARE(settings.value("boardPreset2").toInt(), 5);
+    QCOMPARE(settings.value("boardPreset3").toInt(), -1);
+    QCOMPARE(settings.value("default_dir").toString(), PresetManager::defaultPresetDirectory());
+    QVERIFY(settings.value("default_dir").toString().endsWith('/'));
+    QVERIFY(settings.value("toolTipsEnabled").toBool());
+    QVERIFY(settings.value("unsavedWarningsEnabled").toBool());
+    QCOMPARE(editor.ui()->tabWidget->currentIndex(), 0);
+    // The settings and the library live where the README says.
+    QCOMPARE(settings.fileName(), home.path() + "/.config/Zembra Instruments/Velkora Editor.conf");
+    QVERIFY(QFile::exists(home.libraryPath()));
+    QCOMPARE(editor.messages->count(), 0);
+    QVERIFY(!editor.presets()->dirty);
+    QVERIFY(!editor->deviceLinked);
+}
+
+void TestMainWindow::defaultDirectoryIsFixed_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("missing") << QString() << false;
+    QTest::newRow("inside the bundle") << "%1/Velkora Editor.app/Contents/MacOS" << false;
+    QTest::newRow("a file") << "%1/file.velkorapreset" << false;
+    QTest::newRow("deleted") << "%1/gone" << false;
+    QTest::newRow("a folder") << "%1/presets" << true;
+}
+
+void TestMainWindow::defaultDirectoryIsFixed()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, kept);
+    EditorHome home;
+    const QString path = stored.arg(home.path());
+    QDir().mkpath(home.path() + "/Velkora Editor.app/Contents/MacOS");
+    QDir().mkpath(home.path() + "/presets");
+    QFile(home.path() + "/file.velkorapreset").open(QIODevice::WriteOnly);
+    if (!stored.isEmpty())
+        QSettings().setValue("default_dir", path);
+    EditorWindow editor;
+    QCOMPARE(QSettings().value("default_dir").toString(), kept ? path : PresetManager::defaultPresetDirectory());
+}
+
+void TestMainWindow::startsWithLibraries_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("no library file") << 0;
+    QTest::newRow("12 presets") << 12;
+    QTest::newRow("1001 presets") << 1001;
+}
+
+// Whatever the library holds, the list shows it in order and the widgets its first preset.
+void TestMainWindow::startsWithLibraries()
+{
+    QFETCH(int, count);
+    EditorHome home;
+    if (count > 0) {
+        QJsonObject library;
+        for (int i = 0; i < count; ++i)
+            library.insert(PresetManager::libraryKey(i),
+                           QJsonObject{{"Preset_Name", QString("Preset %1").arg(i)},
+                                       {"Keyboard_Velocity_Max", 100 + i % 20},
+                                       {"Keyboard_Velocity_Curve", i == 0 ? "Exponential" : "Linear"}});
+        home.writeLibrary(library);
+    }
+    EditorWindow editor;
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.window.get()));
+    const QStringList texts = editor.listTexts();
+    QCOMPARE(texts.size(), qMax(count, 1));
+    if (count == 0) {
+        QCOMPARE(texts.at(0), QString("[ Default Preset ]"));
+        QCOMPARE(editor.widget<QSpinBox>("Keyboard_Velocity_Max")->value(), 127);
+        return;
+    }
+    QCOMPARE(texts.at(0), QString("[ Preset 0 ]"));
+    for (int row = 1; row < count; ++row)
+        QCOMPARE(texts.at(row), QString("Preset %1").arg(row));
+    QCOMPARE(editor.widget<QSpinBox>("Keyboard_Velocity_Max")->value(), 100);
+    QCOMPARE(editor.widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), QString("Exponential"));
+    QCOMPARE(editor.messages->count(), 0);
+    QVERIFY(!editor.presets()->dirty);
+}
+
+// The form says "Connected"; until the device links, the header must not.
+void TestMainWindow::notConnectedUntilLinked()
+{
+    EditorHome home;
+    EditorWindow editor;
+    auto *label = editor.widget<QLabel>("Velkora_Connected_Label");
+    auto *lamp = editor.widget<QFrame>("Velkora_Connected_Frame");
+    QCOMPARE(label->text(), QString("Not Connected"));
+    QVERIFY(lamp->styleSheet().contains("rgb(100, 100, 100)"));
+    editor->slotVelkoraConnected(true);
+    QCOMPARE(label->text(), QString("Connected"));
+    QVERIFY(!lamp->styleSheet().contains("rgb(100, 100, 100)"));
+    QVERIFY(editor->deviceLinked);
+    editor->slotVelkoraConnected(false);
+    QCOMPARE(label->text(), QString("Not Connected"));
+    QVERIFY(lamp->styleSheet().contains("rgb(100, 100, 100)"));
+}
+
+void TestMainWindow::gateAnalogueSettingsDisabled()
+{
+    EditorHome home;
+    EditorWindow editor;
+    for (const char *name : {"CV_Out_Gate_Gain", "CV_Out_Gate_Min", "CV_Out_Gate_Max", "CV_Out_Gate_Curve",
+                             "CV_Out_Gate_Offset", "CV_Out_Gate_MIDI_Input_Type"})
+        QVERIFY2(!editor.widget<QWidget>(name)->isEnabled(), name);
 }
 
 VELKORA_TEST_MAIN(TestMainWindow)

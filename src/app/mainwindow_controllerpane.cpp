@@ -1,0 +1,178 @@
+// Controller pane: the selected sensor buttons outlined, and the first selected sensor's
+// values shown in the pane's one set of widgets. Showing them is not an edit.
+#include "mainwindow.h"
+
+#include "presetmanager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+namespace {
+
+const char keyIdle[] =
+    "border:2px solid rgba(10, 255, 255, 0);border-radius: 4px;border-bottom-left-radius:8.0;"
+    "border-bottom-right-radius:8.0;border-top-left-radius:8.0;border-top-right-radius:8.0;";
+const char bendIdle[] =
+    "border:2px solid rgba(10, 255, 0,0);border-radius: 4px;border-bottom-left-radius:8.0;"
+    "border-bottom-right-radius:8.0;border-top-left-radius:8.0;border-top-right-radius:8.0;";
+const char selectedOutline[] =
+    "border:2px solid rgb(10, 255, 0);border-radius: 4px;border-bottom-left-radius:8.0;"
+    "border-bottom-right-radius:8.0;border-top-left-radius:8.0;border-top-right-radius:8.0;";
+
+// The fields both panes share, in loading order; the key pane adds its toggle fields.
+const char *const sensorFields[] = {"Note_Number", "Note_Velocity", "Pressure_Control_Number",
+                                    "Pressure_Return_Value", "Tilt_Control_Number",
+                                    "Tilt_Return_Value"};
+
+} // namespace
+
+void MainWindow::slotUpdateControllerLayerHighlightUi(QStringList activeKeys)
+{
+    // The library never hands an empty selection; there is nothing to show for one.
+    if (activeKeys.isEmpty())
+        return;
+    presetManager->controllerPaneLoading = true;
+
+    for (int n = 0; n < 25; ++n) {
+        if (auto *button = findChild<QPushButton *>(QStringLiteral("Key_Highlight_%1").arg(n)))
+            button->setStyleSheet(QLatin1String(keyIdle));
+    }
+    if (auto *bend = findChild<QPushButton *>(QStringLiteral("Bend_Highlight")))
+        bend->setStyleSheet(QLatin1String(bendIdle));
+    for (const QString &name : qAsConst(activeKeys)) {
+        if (auto *button = findChild<QPushButton *>(name))
+            button->setStyleSheet(QLatin1String(selectedOutline));
+    }
+
+    const QString first = activeKeys.first();
+    auto *panes = findChild<QStackedWidget *>(QStringLiteral("Edit_Panes"));
+    // An entry that names no sensor button shows nothing.
+    if (findChild<QPushButton *>(first)) {
+        if (first.contains(QLatin1String("Key"))) {
+            panes->setCurrentIndex(0);
+            loadKeyPane(first.mid(int(qstrlen("Key_Highlight_"))));
+        } else if (first.contains(QLatin1String("Bend"))) {
+            panes->setCurrentIndex(1);
+            loadBendPadPane();
+        }
+    }
+
+    const QString outputKey = QStringLiteral("Controller_Global_MIDI_Output_Device");
+    if (auto *output = findChild<QComboBox *>(outputKey)) {
+        const QSignalBlocker blocker(output);
+        output->setCurrentIndex(output->findText(presetManager->editBuffer.value(outputKey).toString(),
+                                                 Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    presetManager->controllerPaneLoading = false;
+}
+
+namespace {
+
+void showNumber(QWidget *window, const QString &widgetName, const QVariant &value, int offset = 0)
+{
+    if (auto *spin = window->findChild<QSpinBox *>(widgetName)) {
+        const QSignalBlocker blocker(spin);
+        spin->setValue(value.toInt() + offset);
+    }
+}
+
+void showTruth(QWidget *window, const QString &widgetName, const QVariant &value)
+{
+    if (auto *box = window->findChild<QCheckBox *>(widgetName)) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(value.toBool());
+    }
+}
+
+} // namespace
+
+void MainWindow::loadKeyPane(const QString &keyIndex)
+{
+    const ParamMap &buffer = presetManager->editBuffer;
+    const QString stored = QStringLiteral("Controller_Key_%1_").arg(keyIndex);
+    const QString shown = QStringLiteral("Controller_Key_");
+    const auto value = [&](const char *field) { return buffer.value(stored + QLatin1String(field)); };
+
+    showNumber(this, shown + QLatin1String("Channel"), value("Channel"), 1);
+    showTruth(this, shown + QLatin1String("Controller_Layer_Enable_Disable"),
+              value("Controller_Layer_Enable_Disable"));
+    showTruth(this, shown + QLatin1String("Keyboard_Layer_Enable_Disable"),
+              value("Keyboard_Layer_Enable_Disable"));
+    auto *keyboardLayer = findChild<QCheckBox *>(shown + QLatin1String("Keyboard_Layer_Enable_Disable"));
+    slotEnableDisableToggleControl(keyboardLayer && keyboardLayer->checkState() != Qt::Unchecked);
+
+    for (const char *field : sensorFields)
+        showNumber(this, shown + QLatin1String(field), value(field));
+    for (const char *field : {"Toggle_Control_Number", "Toggle_Value", "Toggle_Return_Value"})
+        showNumber(this, shown + QLatin1String(field), value(field));
+    showTruth(this, shown + QLatin1String("Toggle_On_Off"), value("Toggle_On_Off"));
+    auto *toggle = findChild<QCheckBox *>(shown + QLatin1String("Toggle_On_Off"));
+    slotEnableDisableToggleParameters(toggle && toggle->checkState() != Qt::Unchecked);
+}
+
+void MainWindow::loadBendPadPane()
+{
+    const ParamMap &buffer = presetManager->editBuffer;
+    const QString stored = QStringLiteral("Controller_Bend_Pad_00_");
+    const QString shown = QStringLiteral("Controller_Bend_Pad_");
+    const auto value = [&](const char *field) { return buffer.value(stored + QLatin1String(field)); };
+
+    showNumber(this, shown + QLatin1String("Channel"), value("Channel"), 1);
+    showTruth(this, shown + QLatin1String("Controller_Layer_Enable_Disable"),
+              value("Controller_Layer_Enable_Disable"));
+    showTruth(this, shown + QLatin1String("Keyboard_Layer_Enable_Disable"),
+              value("Keyboard_Layer_Enable_Disable"));
+    for (const char *field : sensorFields)
+        showNumber(this, shown + QLatin1String(field), value(field));
+}
+
+void MainWindow::slotEnableDisableToggleControl(bool toggled)
+{
+    auto *toggle = findChild<QCheckBox *>(QStringLiteral("Controller_Key_Toggle_On_Off"));
+    if (!toggle)
+        return;
+    if (toggled) {
+        slotEnableDisableToggleParameters(false);
+        toggle->setChecked(false);
+        toggle->setEnabled(false);
+    } else {
+        toggle->setEnabled(true);
+        if (toggle->checkState() != Qt::Unchecked)
+            slotEnableDisableToggleParameters(true);
+    }
+}
+
+void MainWindow::slotEnableDisableToggleParameters(bool toggled)
+{
+    QString sheet = QStringLiteral(
+        "font-family:Arial;border-radius:4.0;border-color:black;background-color: rgba(67, 67, 67, "
+        "255);font-size: 11px;color: white;padding:0, 3, 0, 0;");
+    if (!toggled)
+        sheet.replace(QLatin1String("color: white;"), QLatin1String("color: gray;"));
+    for (const char *name : {"Controller_Key_Toggle_Control_Number", "Controller_Key_Toggle_Return_Value",
+                             "Controller_Key_Toggle_Value"}) {
+        if (auto *field = findChild<QSpinBox *>(QLatin1String(name))) {
+            field->setEnabled(toggled);
+            field->setStyleSheet(sheet);
+        }
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        presetManager->multiSelect = true;
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        presetManager->multiSelect = false;
+    QMainWindow::keyReleaseEvent(event);
+}

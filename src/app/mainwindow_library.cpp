@@ -1,0 +1,187 @@
+// Library list: the library's presets in index order, the selected one marked, edits flagged
+// and the device slots that hold a preset drawn beside it.
+//
+// An item keeps the preset's name and its two flags as data; its text is made from them, so a
+// name that itself holds "*", "[ " or " ]" shows as it is.
+#include "mainwindow.h"
+
+#include "presetmanager.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QHash>
+#include <QIcon>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStaticText>
+
+namespace {
+
+enum ItemRole { NameRole = Qt::UserRole, EditedRole, SelectedRole };
+
+const QColor plainColour(0xAF, 0xAF, 0xAF);
+const QColor selectedColour(0xF1, 0x65, 0x41);
+// Left, not mirrored, vertically centred.
+const Qt::Alignment itemAlignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
+
+QIcon slotLetterIcon(const QString &letters)
+{
+    // Most rows hold no slot, and all rows with the same letters look alike.
+    static QHash<QString, QIcon> made;
+    auto found = made.constFind(letters);
+    if (found != made.constEnd())
+        return *found;
+    QPixmap picture(100, 100);
+    picture.fill(Qt::transparent);
+    if (!letters.isEmpty()) {
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(QStringLiteral("Arial"), 100));
+        painter.drawStaticText(0, 0, QStaticText(letters));
+    }
+    const QIcon icon(picture);
+    made.insert(letters, icon);
+    return icon;
+}
+
+} // namespace
+
+void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int action, int data)
+{
+    qDebug().nospace() << "slotUpdateLibraryPresetsListUi - Data: " << data << " Action: " << action;
+    for (int row = 0; row < presetLibraryList->count(); ++row)
+        presetLibraryList->item(row)->setTextAlignment(itemAlignment);
+
+    switch (LibraryListAction(action)) {
+    case LibraryListAction::DeletePreset:
+        qDebug() << "Delete Preset";
+        rebuildLibraryList(presetMaps);
+        renumberAfterDelete();
+        break;
+    case LibraryListAction::CreatePreset:
+        qDebug() << "Create Preset";
+        rebuildLibraryList(presetMaps);
+        presetLibraryList->setCurrentRow(presetManager->selectedPresetIndex);
+        break;
+    case LibraryListAction::SlotAssigned:
+        markSelectedPreset(false);
+        break;
+    case LibraryListAction::PresetEdited:
+        findChild<QPushButton *>(QStringLiteral("revertButton"))->setEnabled(true);
+        findChild<QPushButton *>(QStringLiteral("saveButton"))->setEnabled(true);
+        if (QListWidgetItem *item = presetLibraryList->item(presetManager->selectedPresetIndex))
+            item->setData(EditedRole, true);
+        markSelectedPreset(false);
+        break;
+    case LibraryListAction::LoadPreset:
+        markSelectedPreset(true);
+        // A load that did not send itself (an import, a save) sends here, once.
+        qDebug() << "** send to preset buffer **";
+        if (presetManager->selectedPresetIndex != -1)
+            presetManager->slotSyncEditBufferToDevice();
+        break;
+    default:
+        break;
+    }
+
+    drawSlotLetters();
+    settings->setValue(QStringLiteral("selectedPreset"), presetManager->selectedPresetIndex);
+    checkLedRefreshAction();
+}
+
+void MainWindow::rebuildLibraryList(const QVariantMap &presetMaps)
+{
+    {
+        // The library is not told that the current item went away.
+        const QSignalBlocker blocker(presetLibraryList);
+        presetLibraryList->clear();
+    }
+    for (int i = 0; i < presetMaps.size(); ++i) {
+        const QString name =
+            presetMaps.value(PresetManager::libraryKey(i)).toMap().value(QStringLiteral("Preset_Name")).toString();
+        auto *item = new QListWidgetItem;
+        item->setData(NameRole, name);
+        item->setText(name);
+        item->setTextAlignment(itemAlignment);
+        presetLibraryList->addItem(item);
+    }
+}
+
+// The library has removed the preset that selectedPresetIndex names for this call; the slot
+// assignments past it move up with the presets.
+void MainWindow::renumberAfterDelete()
+{
+    const int removed = presetManager->selectedPresetIndex;
+    for (int slot = 0; slot < 4; ++slot) {
+        const QString key = QStringLiteral("boardPreset%1").arg(slot);
+        const int held = settings->value(key, -1).toInt();
+        if (held == removed)
+            settings->setValue(key, -1);
+        else if (held > removed)
+            settings->setValue(key, held - 1);
+    }
+    if (removed == presetLibraryList->count())
+        presetManager->selectedPresetIndex = removed - 1;
+    presetLibraryList->setCurrentRow(presetManager->selectedPresetIndex);
+}
+
+QString MainWindow::composedItemText(const QListWidgetItem *item)
+{
+    QString text = item->data(NameRole).toString();
+    if (item->data(EditedRole).toBool())
+        text += QLatin1Char('*');
+    if (item->data(SelectedRole).toBool())
+        text = QLatin1String("[ ") + text + QLatin1String(" ]");
+    return text;
+}
+
+void MainWindow::markSelectedPreset(bool removeEditedMark)
+{
+    const int selected = presetManager->selectedPresetIndex;
+    QListWidgetItem *selectedItem = presetLibraryList->item(selected);
+    if (!selectedItem)
+        return;
+    for (int row = 0; row < presetLibraryList->count(); ++row) {
+        QListWidgetItem *item = presetLibraryList->item(row);
+        if (removeEditedMark || row != selected)
+            item->setData(EditedRole, false);
+        item->setData(SelectedRole, row == selected);
+        item->setText(composedItemText(item));
+        item->setForeground(QBrush(row == selected ? selectedColour : plainColour));
+    }
+    qDebug().noquote() << "<<< select preset" << selectedItem->text();
+    presetLibraryList->setCurrentItem(selectedItem);
+}
+
+void MainWindow::drawSlotLetters()
+{
+    presetLibraryList->setIconSize(QSize(12, 12));
+    if (!presetLibraryList->currentItem())
+        return;
+    int held[4];
+    for (int slot = 0; slot < 4; ++slot)
+        held[slot] = settings->value(QStringLiteral("boardPreset%1").arg(slot), -1).toInt();
+    for (int row = 0; row < presetLibraryList->count(); ++row) {
+        QString letters;
+        for (int slot = 0; slot < 4; ++slot) {
+            if (held[slot] == row)
+                letters += QLatin1Char(char('A' + slot));
+        }
+        presetLibraryList->item(row)->setIcon(slotLetterIcon(letters));
+    }
+}
+
+void MainWindow::checkLedRefreshAction()
+{
+    const QString style = presetManager->editBuffer.value(QStringLiteral("Globals_LED_Refresh_Style")).toString();
+    for (QAction *action : {ledNormalAction, ledControlOnlyAction, ledAllOffAction}) {
+        if (action && action->objectName() == style) {
+            action->setChecked(true);
+            return;
+        }
+    }
+}

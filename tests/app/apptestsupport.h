@@ -1,0 +1,125 @@
+#pragma once
+
+// Support of the main window tests: the real window in a home of its own, with a real library
+// file, and the preset messages it makes, decoded by the real decoder.
+
+#include "formresources.h"
+#include "mainwindow.h"
+#include "presetmanager.h"
+#include "sysexdumps.h"
+#include "sysexencdecode.h"
+#include "testsupport.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The per-user data and settings of one test, in a fresh temporary folder.
+class EditorHome
+{
+public:
+    EditorHome()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Zembra Instruments"));
+        QCoreApplication::setApplicationName(QStringLiteral("Velkora Editor"));
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QLatin1String("/.local/share")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QLatin1String("/.config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + QLatin1String("/.config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path() + QLatin1String("/.config"));
+        QSettings().clear();
+    }
+    QString path() const { return dir.path(); }
+    QString libraryPath() const
+    {
+        return dir.path() + QLatin1String("/.local/share/Zembra Instruments/Velkora Editor/presets/Velkora.json");
+    }
+
+    // A library of presets that hold only their names: the editor completes them.
+    void writeLibrary(const QStringList &names) const
+    {
+        QJsonObject library;
+        for (int i = 0; i < names.size(); ++i)
+            library.insert(PresetManager::libraryKey(i), QJsonObject{{"Preset_Name", names.at(i)}});
+        writeLibrary(library);
+    }
+    void writeLibrary(const QJsonObject &library) const
+    {
+        QDir().mkpath(QFileInfo(libraryPath()).absolutePath());
+        QFile file(libraryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(library).toJson());
+    }
+    static QStringList numberedNames(int count, const QString &stem = QStringLiteral("Preset %1"))
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << stem.arg(i);
+        return names;
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+// The real main window, offscreen, counting the preset messages its codec makes.
+struct EditorWindow
+{
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QSignalSpy> messages;
+
+    EditorWindow()
+    {
+        VelkoraForms::initResources();
+        window = std::make_unique<MainWindow>();
+        messages = std::make_unique<QSignalSpy>(window->sysExCodec, SIGNAL(signalEncodedPreset(QByteArray)));
+    }
+    MainWindow *operator->() const { return window.get(); }
+    Ui_MainWindow *ui() const { return window->form(); }
+    PresetManager *presets() const { return window->presetManager; }
+    QListWidget *list() const { return window->presetLibraryList; }
+    template <typename T> T *widget(const QString &name) const { return window->findChild<T *>(name); }
+    QStringList listTexts() const
+    {
+        QStringList texts;
+        for (int row = 0; row < list()->count(); ++row)
+            texts << list()->item(row)->text();
+        return texts;
+    }
+    // The preset of the n-th message, read back by the real decoder.
+    ParamMap decoded(int n) const
+    {
+        ParamMap preset = window->presetManager->defaultParamMap;
+        SysExEncDecode decoder;
+        decoder.editBuffer = &preset;
+        decoder.slotProcessSysEx(SysExDumps::dumpFromPresetMessage(messages->at(n).at(0).toByteArray()));
+        return preset;
+    }
+    ParamMap workingCopy(int index) const
+    {
+        return window->presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(index)).toMap();
+    }
+};
+
+// Stored values compare as numbers when they are numbers: an edit may store 150.0 for 150.
+inline bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.type() == QVariant::String || b.type() == QVariant::String)
+        return a.toString() == b.toString();
+    return qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble());
+}
