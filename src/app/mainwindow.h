@@ -22,6 +22,7 @@ class QSettings;
 class QSpinBox;
 class QTabWidget;
 class SysExEncDecode;
+class fwUpdate;
 class Ui_MainWindow;
 class ZEM_Ports;
 
@@ -83,7 +84,8 @@ public:
     QAction *ledControlOnlyAction = nullptr;
     QAction *ledAllOffAction = nullptr;
     QAction *perKeyAction = nullptr;
-    // (globals) perKeyWindow; (firmware) fwUpdateDialog
+    // (globals) perKeyWindow
+    fwUpdate *fwUpdateDialog = nullptr;
     QAction *cvTrimsAction = nullptr;
     QAction *tablesAction = nullptr;
     // (globals) tableInterface, cvTrimsInterface; (sync) syncDialog
@@ -100,6 +102,8 @@ public slots:
     void slotFwUpdateSuccessCloseDialog(bool success);
     void slotForceFirmwareUpdate();
     void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches);
+    // The end of an update: the backup it took sent back to the device.
+    void slotRestoreFirmwareGlobals();
     // --- Ports and synchronisation ---
     void slotUpdateMIDIaux();
     // --- Wiring (mainwindow_wiring.cpp) ---
@@ -204,6 +208,10 @@ private:
     void wireControllerPane();
     void wireLibraryPane();
     void wireFirmware();
+    // Firmware: the carried image handed to the link at start-up, and whether it is usable.
+    void loadFirmwareImage();
+    bool firmwareImageUsable() const;
+    bool bootloaderQuestionOpen = false;
     void wireMainWindowServices();
     void wireGlobals();
     // Refresh: the threshold pair's limits, loosened while a preset is shown.

@@ -1,6 +1,7 @@
 // Start-up: every part of the editor made once, in a fixed order, then the window filled.
 #include "mainwindow.h"
 
+#include "fwupdate.h"
 #include "mididevicemanager.h"
 #include "presetmanager.h"
 #include "sysexencdecode.h"
@@ -59,12 +60,7 @@ MainWindow::MainWindow(QWidget *parent)
          SLOT(slotMIDIPortChange(QString, uchar, uchar, int)));
 
     deviceManager = new MidiDeviceManager(this, 25, QStringLiteral("Velkora"));
-    // A missing image leaves the link an empty one; the firmware dialog tells the user.
-    deviceManager->slotOpenFirmwareFile(
-        QStringLiteral(":/resources/firmware/Velkora_Firmware_v%1.%2.%3.syx")
-            .arg(int(uchar(appFirmwareVersion.at(0))))
-            .arg(int(uchar(appFirmwareVersion.at(1))))
-            .arg(int(uchar(appFirmwareVersion.at(2)))));
+    loadFirmwareImage();
     thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI Thru"));
     deviceLinked = false;
 
@@ -106,7 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
     wire(deviceManager, SIGNAL(signalConnected(bool)), this, SLOT(slotUpdateMIDIaux()));
 
-    // (firmware) the firmware-update dialog is made here.
+    fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);
     // (globals) the per-key sensitivities, curve-table and CV-trims windows are made here.
     // (sync) the synchronisation dialog is made here.
 

@@ -45,6 +45,8 @@ void MainWindow::slotEnableDisableMidiFunctions(bool connected)
 {
     for (QAction *action : {updateFirmwareAction, perKeyAction, cvTrimsAction, tablesAction})
         action->setEnabled(connected);
+    // Without a usable image there is nothing to update with.
+    updateFirmwareAction->setEnabled(connected && firmwareImageUsable());
     ledRefreshMenu->setEnabled(connected);
     for (int n = 0; n < 4; ++n) {
         if (auto *button = findChild<QPushButton *>(QStringLiteral("syncPreset%1").arg(n)))
