@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class CvTrimsInterface;
 class MidiDeviceManager;
+class PerKeySensitivities;
 class PresetManager;
 class QAction;
 class QActionGroup;
@@ -22,6 +24,9 @@ class QSettings;
 class QSpinBox;
 class QTabWidget;
 class SysExEncDecode;
+class TableInterface;
+class QTimer;
+class Ui_PerKeySensitivities;
 class fwUpdate;
 class Ui_MainWindow;
 class ZEM_Ports;
@@ -84,15 +89,19 @@ public:
     QAction *ledControlOnlyAction = nullptr;
     QAction *ledAllOffAction = nullptr;
     QAction *perKeyAction = nullptr;
-    // (globals) perKeyWindow
+    PerKeySensitivities *perKeyWindow = nullptr;
     fwUpdate *fwUpdateDialog = nullptr;
     QAction *cvTrimsAction = nullptr;
     QAction *tablesAction = nullptr;
-    // (globals) tableInterface, cvTrimsInterface; (sync) syncDialog
+    TableInterface *tableInterface = nullptr;
+    CvTrimsInterface *cvTrimsInterface = nullptr;
+    // (sync) syncDialog
     QAction *toolTipsAction = nullptr;
     QAction *unsavedWarningsAction = nullptr;
     Ui_MainWindow *ui = nullptr;
-    // (globals) uiPerKey
+    Ui_PerKeySensitivities *uiPerKey = nullptr;
+    // A request for the global settings unanswered this long says so in the windows.
+    QTimer *globalsReplyTimer = nullptr;
 
 public slots:
     // --- Ports and synchronisation (mainwindow_ports.cpp) ---
@@ -171,6 +180,9 @@ public slots:
     void slotEnableGlobalsWindows();
     void slotDisableGlobalsWindows();
     void slotSendGlobalsRequest();
+    void slotSendPendingGlobals();
+    void slotGlobalsReplyTimeout();
+    void slotGlobalsLinkChanged(bool connected);
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -214,6 +226,10 @@ private:
     bool bootloaderQuestionOpen = false;
     void wireMainWindowServices();
     void wireGlobals();
+    // Globals: the windows made, and what they say while the device's values are not there.
+    void createGlobalsWindows();
+    void destroyGlobalsWindows();
+    void setGlobalsUnavailable(const QString &why);
     // Refresh: the threshold pair's limits, loosened while a preset is shown.
     void relaxThresholdLimits();
     void keepShownValues(const QVariantMap &map);
@@ -232,6 +248,9 @@ private:
     QHash<QString, QWidget *> parameterWidgets;
     int formOnThreshMinimum = 0;
     int formOffThreshMaximum = 0;
+    // Global settings have come from the device on this link; an edit before waits for them.
+    bool globalsReceivedForLink = false;
+    bool globalsSendPending = false;
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };

@@ -103,7 +103,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(deviceManager, SIGNAL(signalConnected(bool)), this, SLOT(slotUpdateMIDIaux()));
 
     fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);
-    // (globals) the per-key sensitivities, curve-table and CV-trims windows are made here.
+    createGlobalsWindows();
     // (sync) the synchronisation dialog is made here.
 
     ui->Library_Pane_Label->move(632, 70);
@@ -169,6 +169,7 @@ MainWindow::~MainWindow()
 {
     // The codec and the settings have no parent; they go with the window.
     delete sysExCodec;
+    destroyGlobalsWindows();
     delete settings;
     delete ui;
 }
