@@ -28,6 +28,7 @@ class TableInterface;
 class QTimer;
 class Ui_PerKeySensitivities;
 class fwUpdate;
+class SyncVelkoraDialog;
 class Ui_MainWindow;
 class ZEM_Ports;
 
@@ -95,7 +96,7 @@ public:
     QAction *tablesAction = nullptr;
     TableInterface *tableInterface = nullptr;
     CvTrimsInterface *cvTrimsInterface = nullptr;
-    // (sync) syncDialog
+    SyncVelkoraDialog *syncDialog = nullptr;
     QAction *toolTipsAction = nullptr;
     QAction *unsavedWarningsAction = nullptr;
     Ui_MainWindow *ui = nullptr;
@@ -199,6 +200,10 @@ public slots:
     // --- Limits ---
     void slotFixDropDownWidth(QComboBox *thisDropDown);
 
+private slots:
+    // Road 3: the name the preset-name dialog was given (mainwindow_sync.cpp).
+    void slotKeepNewPresetName(QString name);
+
 protected:
     // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -214,6 +219,14 @@ private:
     void fixDefaultDirectory();
     void createSlotAssignments();
     void showConnectionState(bool linked);
+    // Ports and synchronisation (mainwindow_ports.cpp, mainwindow_sync.cpp).
+    static const QString devicePortName;
+    void enableDeviceCommands(bool linked);
+    // The one connection that hands the device's SysEx to the codec.
+    void makeSysExHook();
+    void dropSysExHook();
+    // Road 3's name, kept until the device's preset arrives.
+    QString newPresetName;
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.
     bool wire(const QObject *sender, const char *signal, const QObject *receiver, const char *method);
     void wireParameterWidgets();

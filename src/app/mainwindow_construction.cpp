@@ -5,6 +5,7 @@
 #include "mididevicemanager.h"
 #include "presetmanager.h"
 #include "sysexencdecode.h"
+#include "syncvelkoradialog.h"
 #include "ui_mainwindow.h"
 #include "zem_ports.h"
 
@@ -100,11 +101,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     wire(presetManager, SIGNAL(signalClearFocus()), this, SLOT(slotClearFocus()));
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
-    wire(deviceManager, SIGNAL(signalConnected(bool)), this, SLOT(slotUpdateMIDIaux()));
 
     fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);
     createGlobalsWindows();
-    // (sync) the synchronisation dialog is made here.
+    syncDialog = new SyncVelkoraDialog(this);
 
     ui->Library_Pane_Label->move(632, 70);
     ui->SEQ_settings_label->move(6, 15);
@@ -137,6 +137,8 @@ MainWindow::MainWindow(QWidget *parent)
     setMenuBar(mainMenuBar);
     resize(formSize.width(), formSize.height() + mainMenuBar->sizeHint().height());
     slotFindAndConnectUi();
+    // After slotVelkoraConnected: the thru update must see the new link state.
+    wire(deviceManager, SIGNAL(signalConnected(bool)), this, SLOT(slotUpdateMIDIaux()));
 
     slotUpdateLibraryPresetsListUi(presetManager->jsonMasterMapEDITABLE,
                                    int(LibraryListAction::CreatePreset), 0);

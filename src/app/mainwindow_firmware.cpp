@@ -5,6 +5,7 @@
 #include "firmwareresources.h"
 #include "fwupdate.h"
 #include "mididevicemanager.h"
+#include "syncvelkoradialog.h"
 #include "sysexencdecode.h"
 
 #include <QAction>
@@ -76,14 +77,16 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareM
 {
     qDebug() << "slotFirmwareDetected called";
     if (firmwareMatches) {
+        // A second identity reply (two polls were in flight) offers nothing anew.
+        if (deviceLinked || syncDialog->isVisible())
+            return;
         qDebug().noquote() << "FirmwareMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
         slotSyncVelkoraDialog();
         return;
     }
     qDebug().noquote() << "Firmware MisMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
     // The backup's reply must reach the codec.
-    disconnect(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), nullptr, nullptr);
-    wire(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), sysExCodec, SLOT(slotProcessSysEx(QByteArray)));
+    makeSysExHook();
     fwUpdateDialog->slotClearText();
     fwUpdateDialog->slotAppendTextToConsole(deviceBootloaderVersionString());
     fwUpdateDialog->slotAppendTextToConsole(deviceFirmwareVersionString());
@@ -120,7 +123,6 @@ void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
         slotVelkoraConnected(true);
         slotUpdateMIDIaux();
         slotEnableDisableMidiFunctions(true);
-        qDebug() << "slotSyncVelkoraDialog called";
         slotSyncVelkoraDialog();
         return;
     }
@@ -150,6 +152,8 @@ void MainWindow::slotRestoreFirmwareGlobals()
         qWarning() << "no globals backup to restore";
         return;
     }
+    // The device's restarts dropped the hook when it had been linked; the read-back needs it.
+    makeSysExHook();
     // The reply holds no key brightness; every globals message takes it from the form.
     for (const char *name : {"SEQ_dim_keys", "SEQ_bright_keys"}) {
         const QSpinBox *box = findChild<QSpinBox *>(QLatin1String(name));

@@ -95,6 +95,8 @@ void MainWindow::slotSetupMenuBar()
         loadPresetMenu->addAction(*slotActions[n]);
     }
     wire(loadPresetMenu, SIGNAL(triggered(QAction *)), this, SLOT(slotLoadPresetSlot(QAction *)));
+    // A slot can be read only from a linked device.
+    loadPresetMenu->setEnabled(false);
     hardware->addSeparator();
     ledRefreshMenu = hardware->addMenu(QStringLiteral("LED Refresh Mode"));
     ledRefreshGroup = new QActionGroup(hardware);

@@ -1,5 +1,7 @@
 #include "mididevicemanager.h"
 
+#include "midisystemwatch.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
@@ -51,6 +53,8 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
     connect(this, SIGNAL(signalBeginBlTimer()), this, SLOT(slotBeginBlTimer()));
     connect(this, SIGNAL(signalBeginFwTimer()), this, SLOT(slotBeginFwTimer()));
     connect(this, SIGNAL(signalStopGlobalTimer()), this, SLOT(slotStopGlobalTimer()));
+    if (!connect(MidiSystemWatch::instance(), SIGNAL(signalSystemLost()), this, SLOT(slotMidiSystemLost())))
+        log(QStringLiteral("cannot follow the MIDI system; a restarted system needs an editor restart"));
 }
 
 MidiDeviceManager::~MidiDeviceManager()
@@ -255,6 +259,17 @@ bool MidiDeviceManager::slotCloseMidiOut()
     bootloaderMode = false;
     out_open = false;
     return true;
+}
+
+void MidiDeviceManager::slotMidiSystemLost()
+{
+    log(QStringLiteral("the MIDI system went away: ports closed and released"));
+    slotCloseMidiIn();
+    slotCloseMidiOut();
+    midiIn.reset();
+    callbackSet = false;
+    std::lock_guard<std::mutex> guard(outLock);
+    midiOut.reset();
 }
 
 // ---- Receiving ----

@@ -175,6 +175,9 @@ public slots:
     void slotParsePacket(QByteArray packetArray);
     void slotRxParam(int rpn, uchar val, uchar chan, uchar rpn_datatype);
     void slotErrorPopup(QString errorMessage);
+    // The MIDI system went away: the ports are closed and their objects
+    // released, to be made anew by the next open.
+    void slotMidiSystemLost();
 
 private slots:
     void slotFwIdentityReply(bool fromBootloader, QByteArray firmware);

@@ -1,5 +1,7 @@
 #include "zem_ports.h"
 
+#include "midisystemwatch.h"
+
 #include <QDebug>
 #include <QSet>
 
@@ -8,6 +10,8 @@ ZEM_Ports::ZEM_Ports(QWidget *) : QWidget(nullptr)
     makeProbes();
     portPollTimer = new QTimer(this);
     connect(portPollTimer, SIGNAL(timeout()), this, SLOT(slotPollDevices()));
+    if (!connect(MidiSystemWatch::instance(), SIGNAL(signalSystemLost()), this, SLOT(slotMidiSystemLost())))
+        qWarning() << "Ports: cannot follow the MIDI system; a restarted system needs an editor restart";
     directionNames << QStringLiteral("IN") << QStringLiteral("OUT");
     eventNames << QStringLiteral("CONNECT") << QStringLiteral("DISCONNECT") << QStringLiteral("CHANGED");
 }
@@ -54,6 +58,11 @@ QStringList ZEM_Ports::systemNames(uchar direction)
 
 void ZEM_Ports::slotPollDevices()
 {
+    MidiSystemWatch *watch = MidiSystemWatch::instance();
+    const int generation = watch->generation();
+    watch->check();
+    if (watch->generation() != generation)
+        return;
     if (!makeProbes())
         return;
     QStringList inNames;
@@ -84,6 +93,27 @@ void ZEM_Ports::slotPollDevices()
     lastInCount = quint32(inNames.size());
     lastOutCount = quint32(outNames.size());
     listMaps();
+}
+
+// The system's ports went with it: each is reported gone, as an unplug
+// would, and the dead probes go before the next tick makes new ones.
+void ZEM_Ports::slotMidiSystemLost()
+{
+    probeIn.reset();
+    probeOut.reset();
+    virtualIn.reset();
+    virtualOut.reset();
+    for (uchar dir : {uchar(In), uchar(Out)}) {
+        QMap<QString, int> &ports = dir == In ? inPorts : outPorts;
+        const QMap<QString, int> gone = ports;
+        ports.clear();
+        for (auto it = gone.cbegin(); it != gone.cend(); ++it)
+            emit signalPortUpdated(it.key(), dir, Disconnect, it.value());
+    }
+    lastInNames.clear();
+    lastOutNames.clear();
+    lastInCount = 0;
+    lastOutCount = 0;
 }
 
 void ZEM_Ports::pollPorts(uchar direction)

@@ -44,6 +44,7 @@ public slots:
     void slotPollDevices();
     void slotCreateVirtualIn(QString portName);
     void slotCreateVirtualOut(QString portName);
+    void slotMidiSystemLost();
 
 private:
     bool makeProbes();

@@ -1,9 +1,10 @@
 // velkora-emulator: the device stand-in as a program, for trying the editor
 // by hand on a MIDI system without the device.
 #include "deviceemulator.h"
+#include "emulator_presets.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDebug>
 
 #include <csignal>
@@ -31,9 +32,12 @@ QByteArray version(const QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The codec that packs the preset dumps is a widget; nothing is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows a Velkora on the MIDI system and answers identity requests."));
+    parser.setApplicationDescription(QStringLiteral("Shows a Velkora on the MIDI system: answers identity requests, keeps presets in slots A to D and its edit buffer, and answers preset requests."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("fw"), QStringLiteral("Firmware version (default 2.0.3)."), QStringLiteral("x.y.z"), QStringLiteral("2.0.3")},
@@ -52,6 +56,8 @@ int main(int argc, char **argv)
     identity.length = parser.value(QStringLiteral("length")).toInt();
     identity.answer = !parser.isSet(QStringLiteral("silent"));
     emulator.setIdentity(identity);
+
+    const std::shared_ptr<EmulatorPresets> presets = EmulatorPresets::install(&emulator);
 
     QString why;
     if (!emulator.plug(&why)) {
