@@ -221,6 +221,8 @@ void TestDeviceFirmware::mismatchOffersTheUpdate()
         QCOMPARE(progressValues().mid(1, 1), QList<int>{10});
         QVERIFY(waitUntil([&] { return succeeded(); }, bound));
         QCOMPARE(emulator->bootloader().images(), 1);
+        QVERIFY(emulator->globals().settings() == distinctiveGlobals());
+        return;
     }
     if (failure != Failure::None) {
         // Abort: the device shows as not connected, and nothing of the update runs on.
