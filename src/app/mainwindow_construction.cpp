@@ -1,6 +1,7 @@
 // Start-up: every part of the editor made once, in a fixed order, then the window filled.
 #include "mainwindow.h"
 
+#include "formresources.h"
 #include "fwupdate.h"
 #include "mididevicemanager.h"
 #include "presetmanager.h"
@@ -30,18 +31,7 @@ namespace {
 // The firmware the editor carries.
 const uchar _fw_ver_velkora[3] = {2, 0, 3};
 
-// A sheet is taken as Latin-1 up to its first NUL; a missing one reads as empty.
-QString readStyleSheet(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return QString::fromLatin1(bytes);
-}
+using VelkoraForms::readStyleSheet;
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "fwupdate.h"
 
 #include "firmwareresources.h"
+#include "formresources.h"
 #include "ui_fwupdate.h"
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QFile>
 #include <QScrollBar>
 
 const char *const fwUpdate::supportAddress = "https://zembra-instruments.com/support";
@@ -14,20 +14,6 @@ namespace {
 
 const QRect donePlace(160, 240, 80, 24);
 const QRect abortPlace(110, 240, 80, 24);
-
-// A style sheet from the resources, read as Latin-1 up to its first zero
-// byte; a missing file gives an empty text and the platform's own look.
-QString readStyleSheet(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromLatin1(bytes);
-}
 
 } // namespace
 
@@ -41,8 +27,8 @@ fwUpdate::fwUpdate(QWidget *parent, QString name, QString fwVersionText, QByteAr
     qDebug().noquote() << QStringLiteral("Create new fwUpdate window: ") + deviceName;
 
     VelkoraFirmware::initResources();
-    redButtonStyle = readStyleSheet(QStringLiteral(":/stylesheets/resources/stylesheets/RedButtonStyleSheet.qss"));
-    grayButtonStyle = readStyleSheet(QStringLiteral(":/stylesheets/resources/stylesheets/GrayButtonStyleSheet.qss"));
+    redButtonStyle = VelkoraForms::readStyleSheet(QStringLiteral(":/stylesheets/resources/stylesheets/RedButtonStyleSheet.qss"));
+    grayButtonStyle = VelkoraForms::readStyleSheet(QStringLiteral(":/stylesheets/resources/stylesheets/GrayButtonStyleSheet.qss"));
     qDebug() << "apply stylesheets to buttons";
 
     ui->setupUi(this);

@@ -6,7 +6,7 @@
 #include "deviceemulator.h"
 #include "emulator_bootloader.h"
 #include "emulator_globals.h"
-#include "firmwareresources.h"
+#include "firmwaretestsupport.h"
 #include "fwupdate.h"
 #include "mididevicemanager.h"
 #include "miditestsupport.h"
@@ -24,30 +24,11 @@ using namespace MidiTest;
 
 namespace {
 
-const QByteArray carried("\x02\x00\x03", 3);
-const QByteArray globalsRequest = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
+using namespace FirmwareTest;
+
 // All but the one real-time run shorten the update's timers by this much.
 const int divisor = 2;
-
-QByteArray carriedImage()
-{
-    QFile file(VelkoraFirmware::imagePath(carried));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-EmulatorGlobals::Settings distinctiveGlobals()
-{
-    EmulatorGlobals::Settings s = EmulatorGlobals::Settings::defaults();
-    for (int k = 0; k < 25; ++k)
-        s.perKey[size_t(k)] = uchar(100 - 2 * k);
-    for (int i = 0; i < 128; ++i) {
-        s.table1[size_t(i)] = uchar(i < 64 ? 2 * i : 127);
-        s.table2[size_t(i)] = uchar(127 - (i * i) / 128);
-    }
-    s.trims = {95, 102, 120};
-    s.offsets = {-1000, 250, 4};
-    return s;
-}
+const QByteArray carried = carriedVersion();
 
 enum class Failure { None, NoGlobals, NoBootloader, SilentBootloader, PortsAwayTooLong, OtherVersion, ImageRefused,
                      SilentAfterImage };
@@ -258,14 +239,14 @@ void TestDeviceFirmware::wholeUpdateInRealTime()
     for (const QByteArray &bytes : emulator->receivedBytes())
         if (bytes != QByteArray::fromHex("f07e7f0601f7") && bytes != QByteArray(1, char(0xFE)))
             received << bytes;
-    QCOMPARE(received.value(0), globalsRequest);
+    QCOMPARE(received.value(0), globalsRequest());
     QCOMPARE(received.value(1), EmulatorBootloader::enterBootloaderMessage);
     QCOMPARE(received.value(1).size(), 17);
     QCOMPARE(emulator->bootloader().images(), 1);
     QCOMPARE(emulator->bootloader().lastImageLength(), 113211);
     QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
-    QCOMPARE(received.count(globalsRequest), 2);
-    QCOMPARE(received.value(received.size() - 1), globalsRequest);
+    QCOMPARE(received.count(globalsRequest()), 2);
+    QCOMPARE(received.value(received.size() - 1), globalsRequest());
     const QByteArray restore = received.value(received.size() - 2);
     EmulatorGlobals::Settings restored;
     QString why;

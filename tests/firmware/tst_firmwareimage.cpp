@@ -1,7 +1,7 @@
 // The firmware image the editor carries, and the link's start-up check that
 // keeps an image of another form from ever going to the device.
 
-#include "firmwareresources.h"
+#include "firmwaretestsupport.h"
 #include "mididevicemanager.h"
 #include "testsupport.h"
 
@@ -9,17 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-const QByteArray carried("\x02\x00\x03", 3);
+using namespace FirmwareTest;
 
-QByteArray carriedImage()
-{
-    QFile file(VelkoraFirmware::imagePath(carried));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+namespace {
+const QByteArray carried = carriedVersion();
 }
-} // namespace
 
 class FirmwareImageTest : public QObject
 {

@@ -8,7 +8,7 @@
 #include "deviceemulator.h"
 #include "emulator_bootloader.h"
 #include "emulator_globals.h"
-#include "firmwareresources.h"
+#include "firmwaretestsupport.h"
 #include "mididevicemanager.h"
 #include "miditestsupport.h"
 #include "sysexencdecode.h"
@@ -22,32 +22,12 @@ using namespace MidiTest;
 
 namespace {
 const QString devicePort = QStringLiteral("Velkora Port 1");
-const QByteArray carried("\x02\x00\x03", 3);
+using namespace FirmwareTest;
+const QByteArray carried = carriedVersion();
 const QByteArray older("\x02\x00\x02", 3);
-const QByteArray globalsRequest = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
 // Test runs shorten every timer of the update by this much but one. The test
 // server's long period makes a port drop and return take a second or two.
 const int divisor = 2;
-
-QByteArray carriedImage()
-{
-    QFile file(VelkoraFirmware::imagePath(carried));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-EmulatorGlobals::Settings distinctiveGlobals()
-{
-    EmulatorGlobals::Settings s = EmulatorGlobals::Settings::defaults();
-    for (int k = 0; k < 25; ++k)
-        s.perKey[size_t(k)] = uchar(20 + 3 * k);
-    for (int i = 0; i < 128; ++i) {
-        s.table1[size_t(i)] = uchar((i * i) / 127);
-        s.table2[size_t(i)] = uchar(127 - i / 2);
-    }
-    s.trims = {97, 103, 110};
-    s.offsets = {-200, 100, 3000};
-    return s;
-}
 } // namespace
 
 // The main window's share of an update, reduced to what the link needs.
@@ -120,7 +100,7 @@ public slots:
             link->slotStopPolling();
         }
     }
-    void sendGlobalsRequest() { link->slotSendSysExBA(globalsRequest); }
+    void sendGlobalsRequest() { link->slotSendSysExBA(globalsRequest()); }
     void restoreGlobals()
     {
         QList<int> values = SysExEncDecode::globalsRestoreValues(codec.keptGlobalsReply);
@@ -209,9 +189,9 @@ private slots:
         QCOMPARE(emulator->globals().stored(), 1);
         QVERIFY(emulator->globals().settings() == distinctiveGlobals());
         const QList<QByteArray> received = emulator->receivedBytes();
-        QCOMPARE(received.count(globalsRequest), 2);
+        QCOMPARE(received.count(globalsRequest()), 2);
         QCOMPARE(received.count(EmulatorBootloader::enterBootloaderMessage), 1);
-        QVERIFY(received.indexOf(globalsRequest) < received.indexOf(EmulatorBootloader::enterBootloaderMessage));
+        QVERIFY(received.indexOf(globalsRequest()) < received.indexOf(EmulatorBootloader::enterBootloaderMessage));
         // The update links nothing by itself; and no timer of it is left running.
         QCOMPARE(rig.link->fwUpdateState(), MidiDeviceManager::FwUpdateState::Succeeded);
         QVERIFY(!rig.link->connected);
