@@ -54,6 +54,9 @@ bool MainWindow::firmwareImageUsable() const
 
 void MainWindow::wireFirmware()
 {
+    // Without a usable image the update is never offered (the link has logged why).
+    if (!firmwareImageUsable())
+        updateFirmwareAction->setEnabled(false);
     wire(deviceManager, SIGNAL(signalFirmwareDetected(MidiDeviceManager *, bool)), this,
          SLOT(slotFirmwareDetected(MidiDeviceManager *, bool)));
     wire(deviceManager, SIGNAL(signalBootloaderMode(bool)), this, SLOT(slotBootloaderMode(bool)));

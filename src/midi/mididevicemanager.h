@@ -181,7 +181,7 @@ public slots:
 
 private slots:
     void slotFwIdentityReply(bool fromBootloader, QByteArray firmware);
-    void slotFwImageSent(bool sent);
+    void slotFwImageSent(bool sent, int sendId);
     void slotFwDeadline();
 
 private:
@@ -215,6 +215,7 @@ private:
     bool retryRestores = false;       // the last failure was the restore's
     bool lastReplyFromBootloader = false;
     QThread *imageSender = nullptr;
+    int imageSendId = 0;
 
     MidiPlatform::ErrorTrap inTrap;
     MidiPlatform::ErrorTrap outTrap;

@@ -226,9 +226,13 @@ void MidiDeviceManager::slotUpdateFirmware()
     // One send of the whole image, off the GUI thread so that the window
     // keeps drawing; nothing else of the update runs until it has ended.
     const QByteArray image = fwImage;
-    imageSender = QThread::create([this, image]() {
+    // An image of an update closed mid-send still goes out; never two at once.
+    waitForImageSend();
+    const int sendId = ++imageSendId;
+    imageSender = QThread::create([this, image, sendId]() {
         const bool sent = sendSysExChecked(image);
-        QMetaObject::invokeMethod(this, "slotFwImageSent", Qt::QueuedConnection, Q_ARG(bool, sent));
+        QMetaObject::invokeMethod(this, "slotFwImageSent", Qt::QueuedConnection, Q_ARG(bool, sent),
+                                  Q_ARG(int, sendId));
     });
     imageSender->start();
 }
@@ -242,8 +246,11 @@ void MidiDeviceManager::waitForImageSend()
     imageSender = nullptr;
 }
 
-void MidiDeviceManager::slotFwImageSent(bool sent)
+void MidiDeviceManager::slotFwImageSent(bool sent, int sendId)
 {
+    // The end of an earlier update's send, already waited for.
+    if (sendId != imageSendId)
+        return;
     waitForImageSend();
     log(QStringLiteral("firmware image send ended - sent: ") + flag(sent));
     if (fwState != FwUpdateState::SendingImage)

@@ -186,14 +186,14 @@ void TestMainWindow::notConnectedUntilLinked()
     auto *label = editor.widget<QLabel>("Velkora_Connected_Label");
     auto *lamp = editor.widget<QFrame>("Velkora_Connected_Frame");
     QCOMPARE(label->text(), QString("Not Connected"));
-    QVERIFY(lamp->styleSheet().contains("rgb(100, 100, 100)"));
+    QVERIFY(lamp->styleSheet().contains("rgb(100,100,100)"));
     editor->slotVelkoraConnected(true);
     QCOMPARE(label->text(), QString("Connected"));
-    QVERIFY(!lamp->styleSheet().contains("rgb(100, 100, 100)"));
+    QVERIFY(!lamp->styleSheet().contains("rgb(100,100,100)"));
     QVERIFY(editor->deviceLinked);
     editor->slotVelkoraConnected(false);
     QCOMPARE(label->text(), QString("Not Connected"));
-    QVERIFY(lamp->styleSheet().contains("rgb(100, 100, 100)"));
+    QVERIFY(lamp->styleSheet().contains("rgb(100,100,100)"));
 }
 
 void TestMainWindow::gateAnalogueSettingsDisabled()

@@ -156,10 +156,14 @@ private slots:
         qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
     }
 
-    // The one run at the device's own timings.
+    // The one run at the device's own timings. The device takes longer than the 3 s wait
+    // to come back from each restart, so the update pings it for its bootloader.
     void wholeUpdateInRealTime()
     {
         plugEmulator(older);
+        EmulatorBootloader::Switches sw;
+        sw.awayMs = 4000;
+        emulator->bootloader().setSwitches(sw);
         UpdateRig rig(false);
         QCOMPARE(rig.link->fwTimings.firmwareWait, 15000);
         QVERIFY(waitForLink(rig, false));
@@ -173,6 +177,7 @@ private slots:
         QCOMPARE(rig.results, QList<bool>{true});
         QCOMPARE(rig.consoleText, QStringLiteral("\nBacking up Velkora global settings...\nGlobals Saved."
                                                  "\nSending Enter bootloader Command, device will reboot.\n"
+                                                 "\nPinging Velkora for bootloader status...\n"
                                                  "Device bootloader detected.\n\nUpdating Firmware...\n"
                                                  "\nRestoring Globals..."));
         QCOMPARE(rig.progressValues, (QList<int>{10, 25, 20, 40, 50, 90}));
