@@ -259,6 +259,9 @@ private:
 
     // The widget of each parameter key that has one.
     QHash<QString, QWidget *> parameterWidgets;
+    // The library list's row that carries the marks, and the slots its letters show.
+    QListWidgetItem *markedItem = nullptr;
+    QList<int> drawnSlots;
     int formOnThreshMinimum = 0;
     int formOffThreshMaximum = 0;
     // Global settings have come from the device on this link; an edit before waits for them.

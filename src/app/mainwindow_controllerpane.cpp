@@ -91,44 +91,48 @@ void showTruth(QWidget *window, const QString &widgetName, const QVariant &value
 
 } // namespace
 
+namespace {
+
+// Channel and the two layer switches, which keys and the bend pad share; loaded first.
+void showLayerFields(QWidget *window, const ParamMap &buffer, const QString &stored, const QString &shown)
+{
+    showNumber(window, shown + QLatin1String("Channel"), buffer.value(stored + QLatin1String("Channel")), 1);
+    for (const char *field : {"Controller_Layer_Enable_Disable", "Keyboard_Layer_Enable_Disable"})
+        showTruth(window, shown + QLatin1String(field), buffer.value(stored + QLatin1String(field)));
+}
+
+void showSensorFields(QWidget *window, const ParamMap &buffer, const QString &stored, const QString &shown)
+{
+    for (const char *field : sensorFields)
+        showNumber(window, shown + QLatin1String(field), buffer.value(stored + QLatin1String(field)));
+}
+
+} // namespace
+
 void MainWindow::loadKeyPane(const QString &keyIndex)
 {
     const ParamMap &buffer = presetManager->editBuffer;
     const QString stored = QStringLiteral("Controller_Key_%1_").arg(keyIndex);
     const QString shown = QStringLiteral("Controller_Key_");
-    const auto value = [&](const char *field) { return buffer.value(stored + QLatin1String(field)); };
 
-    showNumber(this, shown + QLatin1String("Channel"), value("Channel"), 1);
-    showTruth(this, shown + QLatin1String("Controller_Layer_Enable_Disable"),
-              value("Controller_Layer_Enable_Disable"));
-    showTruth(this, shown + QLatin1String("Keyboard_Layer_Enable_Disable"),
-              value("Keyboard_Layer_Enable_Disable"));
+    showLayerFields(this, buffer, stored, shown);
     auto *keyboardLayer = findChild<QCheckBox *>(shown + QLatin1String("Keyboard_Layer_Enable_Disable"));
     slotEnableDisableToggleControl(keyboardLayer && keyboardLayer->checkState() != Qt::Unchecked);
 
-    for (const char *field : sensorFields)
-        showNumber(this, shown + QLatin1String(field), value(field));
+    showSensorFields(this, buffer, stored, shown);
     for (const char *field : {"Toggle_Control_Number", "Toggle_Value", "Toggle_Return_Value"})
-        showNumber(this, shown + QLatin1String(field), value(field));
-    showTruth(this, shown + QLatin1String("Toggle_On_Off"), value("Toggle_On_Off"));
+        showNumber(this, shown + QLatin1String(field), buffer.value(stored + QLatin1String(field)));
+    showTruth(this, shown + QLatin1String("Toggle_On_Off"), buffer.value(stored + QLatin1String("Toggle_On_Off")));
     auto *toggle = findChild<QCheckBox *>(shown + QLatin1String("Toggle_On_Off"));
     slotEnableDisableToggleParameters(toggle && toggle->checkState() != Qt::Unchecked);
 }
 
 void MainWindow::loadBendPadPane()
 {
-    const ParamMap &buffer = presetManager->editBuffer;
     const QString stored = QStringLiteral("Controller_Bend_Pad_00_");
     const QString shown = QStringLiteral("Controller_Bend_Pad_");
-    const auto value = [&](const char *field) { return buffer.value(stored + QLatin1String(field)); };
-
-    showNumber(this, shown + QLatin1String("Channel"), value("Channel"), 1);
-    showTruth(this, shown + QLatin1String("Controller_Layer_Enable_Disable"),
-              value("Controller_Layer_Enable_Disable"));
-    showTruth(this, shown + QLatin1String("Keyboard_Layer_Enable_Disable"),
-              value("Keyboard_Layer_Enable_Disable"));
-    for (const char *field : sensorFields)
-        showNumber(this, shown + QLatin1String(field), value(field));
+    showLayerFields(this, presetManager->editBuffer, stored, shown);
+    showSensorFields(this, presetManager->editBuffer, stored, shown);
 }
 
 void MainWindow::slotEnableDisableToggleControl(bool toggled)
@@ -138,7 +142,11 @@ void MainWindow::slotEnableDisableToggleControl(bool toggled)
         return;
     if (toggled) {
         slotEnableDisableToggleParameters(false);
-        toggle->setChecked(false);
+        {
+            // Shown only: the library stored the cleared toggle with the edit that got here.
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(false);
+        }
         toggle->setEnabled(false);
     } else {
         toggle->setEnabled(true);

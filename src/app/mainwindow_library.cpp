@@ -6,10 +6,12 @@
 #include "mainwindow.h"
 
 #include "presetmanager.h"
+#include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QHash>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QListWidget>
 #include <QPainter>
@@ -38,9 +40,16 @@ QIcon slotLetterIcon(const QString &letters)
     QPixmap picture(100, 100);
     picture.fill(Qt::transparent);
     if (!letters.isEmpty()) {
+        // The letters fill the square in pixels, whatever the screen's resolution; more than
+        // one letter is made narrower so that every slot still shows.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(100);
+        const int width = QFontMetrics(font).horizontalAdvance(letters);
+        if (width > 100)
+            font.setPixelSize(qMax(1, 100 * 100 / width));
         QPainter painter(&picture);
         painter.setPen(Qt::white);
-        painter.setFont(QFont(QStringLiteral("Arial"), 100));
+        painter.setFont(font);
         painter.drawStaticText(0, 0, QStaticText(letters));
     }
     const QIcon icon(picture);
@@ -53,8 +62,6 @@ QIcon slotLetterIcon(const QString &letters)
 void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int action, int data)
 {
     qDebug().nospace() << "slotUpdateLibraryPresetsListUi - Data: " << data << " Action: " << action;
-    for (int row = 0; row < presetLibraryList->count(); ++row)
-        presetLibraryList->item(row)->setTextAlignment(itemAlignment);
 
     switch (LibraryListAction(action)) {
     case LibraryListAction::DeletePreset:
@@ -71,8 +78,8 @@ void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int acti
         markSelectedPreset(false);
         break;
     case LibraryListAction::PresetEdited:
-        findChild<QPushButton *>(QStringLiteral("revertButton"))->setEnabled(true);
-        findChild<QPushButton *>(QStringLiteral("saveButton"))->setEnabled(true);
+        ui->revertButton->setEnabled(true);
+        ui->saveButton->setEnabled(true);
         if (QListWidgetItem *item = presetLibraryList->item(presetManager->selectedPresetIndex))
             item->setData(EditedRole, true);
         markSelectedPreset(false);
@@ -100,6 +107,8 @@ void MainWindow::rebuildLibraryList(const QVariantMap &presetMaps)
         const QSignalBlocker blocker(presetLibraryList);
         presetLibraryList->clear();
     }
+    markedItem = nullptr;
+    drawnSlots.clear();
     for (int i = 0; i < presetMaps.size(); ++i) {
         const QString name =
             presetMaps.value(PresetManager::libraryKey(i)).toMap().value(QStringLiteral("Preset_Name")).toString();
@@ -107,6 +116,7 @@ void MainWindow::rebuildLibraryList(const QVariantMap &presetMaps)
         item->setData(NameRole, name);
         item->setText(name);
         item->setTextAlignment(itemAlignment);
+        item->setForeground(QBrush(plainColour));
         presetLibraryList->addItem(item);
     }
 }
@@ -139,20 +149,23 @@ QString MainWindow::composedItemText(const QListWidgetItem *item)
     return text;
 }
 
+// Only the rows whose marks change are touched, so that an edit stays quick in a library of
+// a thousand presets: the marks live on one row at a time.
 void MainWindow::markSelectedPreset(bool removeEditedMark)
 {
-    const int selected = presetManager->selectedPresetIndex;
-    QListWidgetItem *selectedItem = presetLibraryList->item(selected);
+    QListWidgetItem *selectedItem = presetLibraryList->item(presetManager->selectedPresetIndex);
     if (!selectedItem)
         return;
-    for (int row = 0; row < presetLibraryList->count(); ++row) {
-        QListWidgetItem *item = presetLibraryList->item(row);
-        if (removeEditedMark || row != selected)
-            item->setData(EditedRole, false);
-        item->setData(SelectedRole, row == selected);
+    const auto restyle = [](QListWidgetItem *item, bool selected, bool edited) {
+        item->setData(SelectedRole, selected);
+        item->setData(EditedRole, edited);
         item->setText(composedItemText(item));
-        item->setForeground(QBrush(row == selected ? selectedColour : plainColour));
-    }
+        item->setForeground(QBrush(selected ? selectedColour : plainColour));
+    };
+    if (markedItem && markedItem != selectedItem)
+        restyle(markedItem, false, false);
+    restyle(selectedItem, true, !removeEditedMark && selectedItem->data(EditedRole).toBool());
+    markedItem = selectedItem;
     qDebug().noquote() << "<<< select preset" << selectedItem->text();
     presetLibraryList->setCurrentItem(selectedItem);
 }
@@ -162,17 +175,32 @@ void MainWindow::drawSlotLetters()
     presetLibraryList->setIconSize(QSize(12, 12));
     if (!presetLibraryList->currentItem())
         return;
-    int held[4];
+    QList<int> held;
     for (int slot = 0; slot < 4; ++slot)
-        held[slot] = settings->value(QStringLiteral("boardPreset%1").arg(slot), -1).toInt();
-    for (int row = 0; row < presetLibraryList->count(); ++row) {
+        held << settings->value(QStringLiteral("boardPreset%1").arg(slot), -1).toInt();
+    if (held == drawnSlots)
+        return;
+    // After a rebuild every row gets its icon (a blank one keeps the texts in line); later only
+    // the rows that gain or lose a letter.
+    QList<int> rows;
+    if (drawnSlots.isEmpty()) {
+        for (int row = 0; row < presetLibraryList->count(); ++row)
+            rows << row;
+    } else {
+        rows = drawnSlots + held;
+    }
+    for (int row : qAsConst(rows)) {
+        QListWidgetItem *item = presetLibraryList->item(row);
+        if (!item)
+            continue;
         QString letters;
         for (int slot = 0; slot < 4; ++slot) {
-            if (held[slot] == row)
+            if (held.at(slot) == row)
                 letters += QLatin1Char(char('A' + slot));
         }
-        presetLibraryList->item(row)->setIcon(slotLetterIcon(letters));
+        item->setIcon(slotLetterIcon(letters));
     }
+    drawnSlots = held;
 }
 
 void MainWindow::checkLedRefreshAction()

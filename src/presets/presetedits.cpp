@@ -131,8 +131,15 @@ void PresetManager::slotValueChanged()
                 } else {
                     value = widgetValue(widget, className, false);
                 }
-                if (value.isValid())
-                    editBuffer.insert(key, value);
+                if (!value.isValid())
+                    continue;
+                editBuffer.insert(key, value);
+                // A key in the keyboard layer has no toggle: the pane clears it, and the same
+                // edit stores that.
+                if (suffix == QLatin1String("_Keyboard_Layer_Enable_Disable") && value.toBool()
+                    && key.startsWith(QLatin1String("Controller_Key_")))
+                    editBuffer.insert(key.left(key.size() - suffix.size()) + QLatin1String("_Toggle_On_Off"),
+                                      false);
             }
         }
     } else if (name.startsWith(QLatin1String("Keyboard")) || name.startsWith(QLatin1String("SEQ"))

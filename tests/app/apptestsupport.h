@@ -116,6 +116,29 @@ struct EditorWindow
     }
 };
 
+// The fixture of the window tests: a fresh home with a library of these names, and the window.
+class EditorTestCase : public QObject
+{
+protected:
+    std::unique_ptr<EditorHome> home;
+    std::unique_ptr<EditorWindow> editor;
+
+    // With selectedPreset 0 or more, the editor starts with that preset selected last time.
+    void startEditor(const QStringList &names, int selectedPreset = -1)
+    {
+        home = std::make_unique<EditorHome>();
+        home->writeLibrary(names);
+        if (selectedPreset >= 0)
+            QSettings().setValue(QStringLiteral("selectedPreset"), selectedPreset);
+        editor = std::make_unique<EditorWindow>();
+    }
+    void stopEditor()
+    {
+        editor.reset();
+        home.reset();
+    }
+};
+
 // Stored values compare as numbers when they are numbers: an edit may store 150.0 for 150.
 inline bool sameValue(const QVariant &a, const QVariant &b)
 {

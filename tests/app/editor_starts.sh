@@ -1,7 +1,7 @@
 #!/bin/sh
-# Starts the real editor in a fresh home with a library of two presets and lets it run for a
-# few seconds (`timeout` ends it: exit 124; a crash or an early exit gives any other status).
-# Then the settings and the library must be where the README says, the library whole.
+# Starts the real editor in a fresh home with a library of two presets. Once it has written its
+# settings it must still be running (a crash or an early exit fails), and the settings and the
+# library must be where the README says, the library whole, its first preset the selected one.
 editor="$1"
 rm -rf "$HOME" && mkdir -p "$HOME" || exit 1
 library="$XDG_DATA_HOME/Zembra Instruments/Velkora Editor/presets/Velkora.json"
@@ -9,10 +9,22 @@ settings="$XDG_CONFIG_HOME/Zembra Instruments/Velkora Editor.conf"
 mkdir -p "$(dirname "$library")"
 printf '{ "Preset_000": { "Preset_Name": "First" }, "Preset_001": { "Preset_Name": "Second" } }\n' >"$library"
 
-timeout -s TERM 10 "$editor"
-status=$?
-[ $status -eq 124 ] || { echo "the editor ended with $status"; exit 1; }
-[ -f "$settings" ] || { echo "no settings at $settings"; exit 1; }
+"$editor" &
+pid=$!
+waited=0
+while [ ! -s "$settings" ] && [ $waited -lt 600 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+sleep 2
+if ! kill -0 $pid 2>/dev/null; then
+    wait $pid
+    echo "the editor ended early with $?"
+    exit 1
+fi
+kill -TERM $pid
+wait $pid
+[ -s "$settings" ] || { echo "no settings at $settings"; exit 1; }
 grep -q '^selectedPreset=0$' "$settings" || { echo "preset 0 is not the selected one"; cat "$settings"; exit 1; }
 grep -q '"Preset_Name": "First"' "$library" && grep -q '"Preset_Name": "Second"' "$library" \
     || { echo "the library lost its presets"; exit 1; }

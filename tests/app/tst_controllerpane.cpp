@@ -17,14 +17,11 @@ const QString selectedSheet = QStringLiteral(
 
 } // namespace
 
-class TestControllerPane : public QObject
+class TestControllerPane : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
     void store(const QVariantMap &values)
     {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -37,16 +34,10 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(2));
-        editor = std::make_unique<EditorWindow>();
+        startEditor(EditorHome::numberedNames(2));
         editor->presets()->syncFlag = true;
     }
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void outlinesTheSelection_data();
     void outlinesTheSelection();
@@ -59,6 +50,7 @@ private slots:
     void emptySelectionChangesNothing();
     void pressedButtonsSelect();
     void paneEditWritesEverySelectedKey();
+    void keyboardLayerClearsTheToggleInOneEdit();
 };
 
 void TestControllerPane::outlinesTheSelection_data()
@@ -161,7 +153,7 @@ void TestControllerPane::selectingIsNoEdit()
     store({{"Controller_Key_1_Keyboard_Layer_Enable_Disable", false},
            {"Controller_Key_1_Controller_Layer_Enable_Disable", true},
            {"Controller_Key_1_Toggle_On_Off", true},
-           {"Controller_Global_MIDI_Output_Device", "USB 2"}});
+           {"Controller_Global_MIDI_Output_Device", "Expander"}});
     const ParamMap before = editor->presets()->editBuffer;
     emit editor->widget<QPushButton>("Key_Highlight_1")->pressed();
     emit editor->widget<QPushButton>("Key_Highlight_0")->pressed();
@@ -225,6 +217,35 @@ void TestControllerPane::paneEditWritesEverySelectedKey()
     QCOMPARE(sent.value("Controller_Key_3_Note_Number"), QVariant(61));
     QCOMPARE(sent.value("Controller_Key_7_Note_Number"), QVariant(61));
     QCOMPARE(editor->workingCopy(0).value("Controller_Key_7_Note_Number"), QVariant(61));
+}
+
+// One click, one message: the toggle the keyboard layer clears goes with the same edit.
+void TestControllerPane::keyboardLayerClearsTheToggleInOneEdit()
+{
+    store({{"Controller_Key_2_Keyboard_Layer_Enable_Disable", false}, {"Controller_Key_2_Toggle_On_Off", true},
+           {"Controller_Key_6_Keyboard_Layer_Enable_Disable", false}, {"Controller_Key_6_Toggle_On_Off", true}});
+    editor->presets()->selections = QStringList{"Key_Highlight_2", "Key_Highlight_6"};
+    show(editor->presets()->selections);
+    QCheckBox *toggle = check("Controller_Key_Toggle_On_Off");
+    QVERIFY(toggle->isChecked() && toggle->isEnabled());
+
+    check("Controller_Key_Keyboard_Layer_Enable_Disable")->click();
+    QCOMPARE(editor->messages->count(), 1);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!toggle->isEnabled());
+    QVERIFY(!spin("Controller_Key_Toggle_Value")->isEnabled());
+    const ParamMap sent = editor->decoded(0);
+    for (const char *key : {"Controller_Key_2_", "Controller_Key_6_"}) {
+        const QString k = QLatin1String(key);
+        QCOMPARE(editor->presets()->editBuffer.value(k + "Keyboard_Layer_Enable_Disable").toBool(), true);
+        QCOMPARE(editor->presets()->editBuffer.value(k + "Toggle_On_Off").toBool(), false);
+        QCOMPARE(sent.value(k + "Keyboard_Layer_Enable_Disable").toInt(), 1);
+        QCOMPARE(sent.value(k + "Toggle_On_Off").toInt(), 0);
+    }
+    // Shown again, the pane shows what is stored.
+    show({"Key_Highlight_6"});
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(editor->messages->count(), 1);
 }
 
 VELKORA_TEST_MAIN(TestControllerPane)

@@ -10,14 +10,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-class TestEditRoad : public QObject
+class TestEditRoad : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
     void type(QAbstractSpinBox *box, const QString &text)
     {
         box->selectAll();
@@ -28,21 +25,18 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(3));
-        editor = std::make_unique<EditorWindow>();
+        startEditor(EditorHome::numberedNames(3));
     }
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void widgetEdit_data();
     void widgetEdit();
     void noMessageWhileUnsynchronised();
     void refreshFromFactoryPresetIsNoEdit_data();
     void refreshFromFactoryPresetIsNoEdit();
+    void refreshShows_data();
+    void refreshShows();
+    void keysWithoutWidgetsAreIgnored();
     void foreignComboTextIsKept();
     void thresholdsRelaxBeforeAPresetIsShown();
     void valuesShownAreValuesStored_data();
@@ -160,6 +154,63 @@ void TestEditRoad::refreshFromFactoryPresetIsNoEdit()
     }
 }
 
+void TestEditRoad::refreshShows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("check box 0") << "CV_Gate_S_Trig" << QVariant(0) << "unchecked";
+    QTest::newRow("check box -3") << "CV_Gate_S_Trig" << QVariant(-3) << "unchecked";
+    QTest::newRow("check box 1") << "CV_Gate_S_Trig" << QVariant(1) << "checked";
+    QTest::newRow("check box 2") << "Keyboard_Global_LED_Mode" << QVariant(2) << "checked";
+    QTest::newRow("check box true") << "CV_Gate_Articulation" << QVariant(true) << "checked";
+    QTest::newRow("input type") << "CV_Out_CV_1_MIDI_Input_Type" << QVariant("Pitch CV") << "Pitch CV";
+    QTest::newRow("input type with CV Out") << "CV_Out_CV_2_MIDI_Input_Type" << QVariant("Velocity CV Out CV")
+                                            << "Velocity CV";
+    QTest::newRow("other letter case") << "Keyboard_Velocity_Curve" << QVariant("LINEAR") << "";
+    QTest::newRow("trailing blank") << "Keyboard_Velocity_Curve" << QVariant("Linear ") << "";
+    QTest::newRow("channel") << "Keyboard_Global_LED_Remote_Channel" << QVariant(15) << "16";
+    QTest::newRow("output device") << "Controller_Global_MIDI_Output_Device" << QVariant("Expander") << "Expander";
+}
+
+// What a stored value looks like in its widget; nothing of it is an edit.
+void TestEditRoad::refreshShows()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    EditorWindow &e = *editor;
+    e.presets()->syncFlag = true;
+    e.presets()->editBuffer.insert(key, stored);
+    e->slotUpdateParametersUi(e.presets()->editBuffer);
+    QWidget *widget = e.widget<QWidget>(key);
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        QCOMPARE(box->isChecked() ? QString("checked") : QString("unchecked"), shown);
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        QCOMPARE(combo->currentText(), shown);
+    else
+        QCOMPARE(static_cast<QSpinBox *>(widget)->text(), shown);
+    QCOMPARE(e.presets()->editBuffer.value(key), stored);
+    QCOMPARE(e.messages->count(), 0);
+    QVERIFY(!e.presets()->dirty);
+}
+
+// Keys without a widget of their own, and an empty map, change nothing.
+void TestEditRoad::keysWithoutWidgetsAreIgnored()
+{
+    EditorWindow &e = *editor;
+    auto *note = e.widget<QSpinBox>("Controller_Key_Note_Number");
+    const int shownNote = note->value();
+    const ParamMap before = e.presets()->editBuffer;
+    e->slotUpdateParametersUi(QVariantMap());
+    e->slotUpdateParametersUi(QVariantMap{{"Controller_Key_0_Note_Number", 99}, {"Preset_Name", "x"},
+                                          {"Keyboard_CC_03_Gain", 5}, {"SEQ_KB_lower", 3}});
+    QCOMPARE(note->value(), shownNote);
+    QCOMPARE(e.presets()->editBuffer, before);
+    QCOMPARE(e.messages->count(), 0);
+}
+
 // A text the list lacks shows blank, stays in the preset, and a blank combo stores nothing.
 void TestEditRoad::foreignComboTextIsKept()
 {
@@ -189,32 +240,19 @@ void TestEditRoad::thresholdsRelaxBeforeAPresetIsShown()
     EditorWindow &e = *editor;
     auto *on = e.widget<QSpinBox>("Globals_On_Thresh");
     auto *off = e.widget<QSpinBox>("Globals_Off_Thresh");
-    ParamMap preset = e.presets()->editBuffer;
-    preset.insert("Globals_On_Thresh", 10);
-    preset.insert("Globals_Off_Thresh", 5);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 10);
-    QCOMPARE(off->value(), 5);
-    QCOMPARE(on->minimum(), 6);
-    QCOMPARE(off->maximum(), 9);
-
-    preset.insert("Globals_On_Thresh", 4);
-    preset.insert("Globals_Off_Thresh", 1);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 4);
-    QCOMPARE(off->value(), 1);
-    QCOMPARE(on->minimum(), 2);
-    QCOMPARE(off->maximum(), 3);
-    QCOMPARE(e.presets()->editBuffer.value("Globals_On_Thresh"), QVariant(4));
-
-    preset.insert("Globals_On_Thresh", 20);
-    preset.insert("Globals_Off_Thresh", 12);
-    e.presets()->editBuffer = preset;
-    e->slotUpdateParametersUi(preset);
-    QCOMPARE(on->value(), 20);
-    QCOMPARE(off->value(), 12);
+    // Each pair lies outside the limits the one before it set.
+    const QList<QPair<int, int>> pairs{{10, 5}, {4, 1}, {20, 12}, {3, 2}};
+    for (const auto &pair : pairs) {
+        e.presets()->editBuffer.insert("Globals_On_Thresh", pair.first);
+        e.presets()->editBuffer.insert("Globals_Off_Thresh", pair.second);
+        e->slotUpdateParametersUi(e.presets()->editBuffer);
+        QCOMPARE(on->value(), pair.first);
+        QCOMPARE(off->value(), pair.second);
+        QCOMPARE(on->minimum(), pair.second + 1);
+        QCOMPARE(off->maximum(), pair.first - 1);
+        QCOMPARE(e.presets()->editBuffer.value("Globals_On_Thresh"), QVariant(pair.first));
+        QCOMPARE(e.presets()->editBuffer.value("Globals_Off_Thresh"), QVariant(pair.second));
+    }
     QCOMPARE(e.messages->count(), 0);
 }
 

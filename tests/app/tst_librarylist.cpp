@@ -41,22 +41,11 @@ void setSlots(const QList<int> &held)
 
 } // namespace
 
-class TestLibraryList : public QObject
+class TestLibraryList : public EditorTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
-
-    void start(const QStringList &names, int selectedPreset = -1)
-    {
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(names);
-        if (selectedPreset >= 0)
-            QSettings().setValue("selectedPreset", selectedPreset);
-        editor = std::make_unique<EditorWindow>();
-    }
     void editOnce()
     {
         auto *max = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
@@ -65,11 +54,7 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void showsTheLibraryInOrder();
     void restoredSelectionIsShownWithoutAnEdit();
@@ -79,11 +64,12 @@ private slots:
     void deleteRenumbers_data();
     void deleteRenumbers();
     void everySwitchWithEditsAsks();
+    void deleteAsksWithThePlainName();
 };
 
 void TestLibraryList::showsTheLibraryInOrder()
 {
-    start(EditorHome::numberedNames(12));
+    startEditor(EditorHome::numberedNames(12));
     EditorWindow &e = *editor;
     QStringList expected = EditorHome::numberedNames(12);
     expected[0] = "[ Preset 0 ]";
@@ -126,7 +112,7 @@ void TestLibraryList::restoredSelectionIsShownWithoutAnEdit()
 
 void TestLibraryList::editedMarkAndLoad()
 {
-    start(EditorHome::numberedNames(3));
+    startEditor(EditorHome::numberedNames(3));
     EditorWindow &e = *editor;
     e.presets()->syncFlag = true;
     editOnce();
@@ -149,7 +135,7 @@ void TestLibraryList::editedMarkAndLoad()
 
 void TestLibraryList::namesShowAsThemselves()
 {
-    start({"Plain", "Star*", "[ Boxed ]", "a ]*[ b"});
+    startEditor({"Plain", "Star*", "[ Boxed ]", "a ]*[ b"});
     EditorWindow &e = *editor;
     QCOMPARE(e.listTexts(), (QStringList{"[ Plain ]", "Star*", "[ Boxed ]", "a ]*[ b"}));
     e.presets()->slotLoadLibraryPresetIntoEditBuffer(e.list()->item(1));
@@ -176,6 +162,24 @@ void TestLibraryList::slotLettersAndOneSlotSend()
     const int ac = paintedPixels(e.list()->item(2)->icon());
     const int d = paintedPixels(e.list()->item(3)->icon());
     QVERIFY(ac > 0 && d > 0 && ac != d);
+
+    // A preset in all four slots shows all four letters: made small enough to fit the picture,
+    // they leave its lower half empty and reach its right edge.
+    setSlots({3, 3, 3, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
+    const QImage picture = e.list()->item(3)->icon().pixmap(100, 100).toImage();
+    int low = 0, right = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool ink = qAlpha(picture.pixel(x, y)) > 0;
+            low += ink && y >= 60;
+            right += ink && x >= 75;
+        }
+    QCOMPARE(low, 0);
+    QVERIFY(right > 20);
+    QCOMPARE(paintedPixels(e.list()->item(2)->icon()), 0);
+    setSlots({2, -1, 2, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
 
     // A send to slot B: one message, and the letter B beside the selected preset.
     e.presets()->syncFlag = true;
@@ -218,7 +222,7 @@ void TestLibraryList::deleteRenumbers()
     QFETCH(QList<int>, slotsAfter);
     QFETCH(int, selectedAfter);
     QFETCH(QString, selectedName);
-    start(EditorHome::numberedNames(count), selectedBefore);
+    startEditor(EditorHome::numberedNames(count), selectedBefore);
     setSlots(slotsBefore);
     EditorWindow &e = *editor;
     e.list()->setCurrentRow(deleted);
@@ -246,7 +250,7 @@ void TestLibraryList::deleteRenumbers()
 // No switch is swallowed: the first one after start asks as every later one does.
 void TestLibraryList::everySwitchWithEditsAsks()
 {
-    start(EditorHome::numberedNames(3));
+    startEditor(EditorHome::numberedNames(3));
     EditorWindow &e = *editor;
     editOnce();
     int asked = 0;
@@ -266,6 +270,29 @@ void TestLibraryList::everySwitchWithEditsAsks()
     emit e.list()->itemDoubleClicked(e.list()->item(2));
     QCOMPARE(asked, 2);
     QCOMPARE(e.presets()->selectedPresetIndex, 0);
+}
+
+// The question names the current row's preset as plain text; Delete deletes that row.
+void TestLibraryList::deleteAsksWithThePlainName()
+{
+    startEditor({"First", "<b>Bold</b>", "Third"});
+    EditorWindow &e = *editor;
+    e.list()->setCurrentRow(1);
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == "Delete")
+                    button->click();
+        }
+    });
+    answer.start(5);
+    e.widget<QPushButton>("deletePreset")->click();
+    QCOMPARE(asked, QString("Are you sure you want to delete the preset:\n\"<b>Bold</b>\"?"));
+    QCOMPARE(e.listTexts(), (QStringList{"[ First ]", "Third"}));
 }
 
 VELKORA_TEST_MAIN(TestLibraryList)
