@@ -225,6 +225,7 @@ private:
     // The one connection that hands the device's SysEx to the codec.
     void makeSysExHook();
     void dropSysExHook();
+    void beginSync();
     // Road 3's name, kept until the device's preset arrives.
     QString newPresetName;
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.

@@ -43,22 +43,26 @@ void MainWindow::slotSyncVelkoraDialog()
     syncDialog->open();
 }
 
+// What every road does first: replies reach the codec, and edits reach the device from the
+// moment the user has chosen how the two agree.
+void MainWindow::beginSync()
+{
+    makeSysExHook();
+    deviceLinked = true;
+    presetManager->syncFlag = true;
+}
+
 void MainWindow::slotSyncEditorToVk()
 {
     qDebug() << "slotSyncEditorToVk called";
-    makeSysExHook();
-    deviceLinked = true;
-    // Edits reach the device from the moment the user has chosen how the two agree.
-    presetManager->syncFlag = true;
+    beginSync();
     presetManager->slotSyncEditBufferToDevice();
 }
 
 void MainWindow::slotSyncVkToEditor()
 {
     qDebug() << "slotSyncVkToEditor called";
-    makeSysExHook();
-    deviceLinked = true;
-    presetManager->syncFlag = true;
+    beginSync();
     slotRequestPreset(deviceEditBuffer);
 }
 

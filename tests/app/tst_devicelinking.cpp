@@ -9,6 +9,7 @@
 #include "miditestsupport.h"
 #include "presetnamedialog.h"
 #include "syncvelkoradialog.h"
+#include "zem_ports.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -90,6 +91,16 @@ private:
                 return button;
         return nullptr;
     }
+    // A second port on the MIDI system, listed as a thru output.
+    bool offered(DeviceEmulator &catcher)
+    {
+        QString why;
+        if (!catcher.plug(&why)) {
+            qWarning().noquote() << why;
+            return false;
+        }
+        return waitUntil([&] { return editor->ui()->midi_outputs->findText(catcher.portName) > 0; }, 5000);
+    }
     bool linkedAndOffered() const { return label() == QLatin1String("Connected") && dialog()->isVisible(); }
     void type(QAbstractSpinBox *box, const QString &text)
     {
@@ -160,6 +171,8 @@ private slots:
     void slotIsReadOnlyWhileLinked();
     void activeSensing();
     void midiThru();
+    void thruOutputThatCannotOpen();
+    void unplugSequencesAreIdempotent();
     void deviceGoesAndComesBack();
 };
 
@@ -185,16 +198,19 @@ void TestDeviceLinking::deviceAppearsAndLinks()
     QCOMPARE(road("Velkora to Editor")->geometry(), QRect(225, 60, 150, 28));
     QCOMPARE(road("Velkora to Editor (new)")->geometry(), QRect(425, 60, 150, 28));
 
-    // The device answers every poll; replies in flight offer and send nothing more.
-    const auto requestsBefore = emulator->receivedBytes().size();
+    // The device answers every poll; once a road is chosen, replies still in flight offer,
+    // link and send nothing more.
+    road("Velkora to Editor")->click();
+    QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 77; }, 5000));
+    const int identityBefore = emulator->identityRequests();
     (*editor)->deviceManager->slotPollVersion();
     (*editor)->deviceManager->slotPollVersion();
+    QVERIFY(waitUntil([&] { return emulator->identityRequests() == identityBefore + 2; }, 5000));
     QTest::qWait(800);
-    QVERIFY(dialog()->isVisible());
-    QCOMPARE(QApplication::topLevelWidgets().count(dialog()), 1);
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(requests().size(), 1);
     QCOMPARE(presetMessages().size(), 0);
-    QCOMPARE(requests().size(), 0);
-    QVERIFY(emulator->receivedBytes().size() >= requestsBefore + 2);
+    QVERIFY(editor->presets()->syncFlag);
 }
 
 void TestDeviceLinking::editorToVelkora()
@@ -284,10 +300,17 @@ void TestDeviceLinking::escapeSendsNothingUntilARoadIsChosen()
     QCOMPARE(presetMessages().size(), 0);
     QCOMPARE(presets->stored(99), 0);
     // A slot read still finds its answer decoded: the hook is made before the request.
+    QVariantMap slotB = devicePreset(editor->presets()->defaultParamMap);
+    slotB.insert(QStringLiteral("Keyboard_Velocity_Max"), 44);
+    presets->setPreset(1, slotB);
     (*editor)->loadPresetSlotB->trigger();
-    QVERIFY(waitUntil([&] { return requests().size() == 1; }, 5000));
-    QCOMPARE(uchar(requests().at(0).at(16)), uchar(1));
-    QVERIFY(waitUntil([&] { return presets->events().size() == 1 && !editor->presets()->presetReceivedFlag; }, 5000));
+    QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 44; }, 5000));
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(1)});
+    QVERIFY(!editor->presets()->presetReceivedFlag);
+    // Still nothing is sent: no road was chosen.
+    type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "55");
+    QTest::qWait(300);
+    QCOMPARE(presetMessages().size(), 0);
 }
 
 void TestDeviceLinking::widgetEditIsOneMessage()
@@ -354,10 +377,8 @@ void TestDeviceLinking::activeSensing()
 void TestDeviceLinking::midiThru()
 {
     DeviceEmulator catcher(QStringLiteral("Thru Test"), QStringLiteral("Thru Catcher"));
-    QString why;
-    QVERIFY2(catcher.plug(&why), qPrintable(why));
+    QVERIFY(offered(catcher));
     QComboBox *outputs = editor->ui()->midi_outputs;
-    QVERIFY(waitUntil([&] { return outputs->findText(QStringLiteral("Thru Catcher")) > 0; }, 5000));
     // Neither the device nor the editor's own ports are offered.
     for (int i = 0; i < outputs->count(); ++i) {
         QVERIFY(!outputs->itemText(i).contains(QLatin1String("Velkora Port")));
@@ -382,13 +403,64 @@ void TestDeviceLinking::midiThru()
     QVERIFY(!(*editor)->thruManager->out_open);
 }
 
+void TestDeviceLinking::thruOutputThatCannotOpen()
+{
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    road("Editor to Velkora")->click();
+    LogCapture log;
+    QComboBox *outputs = editor->ui()->midi_outputs;
+    // Listed, then gone from the system before the watcher's next look.
+    outputs->addItem(QStringLiteral("Vanished Synth"));
+    outputs->setCurrentText(QStringLiteral("Vanished Synth"));
+    QCOMPARE(outputs->currentIndex(), 0);
+    QVERIFY(!(*editor)->thruManager->out_open);
+    QVERIFY(log.contains(QStringLiteral("MIDI Thru: cannot open Vanished Synth - MIDI thru set to None")));
+    // Nothing is forwarded to it: what the device plays goes nowhere, and nothing fails.
+    QVERIFY(emulator->send(QByteArray::fromHex("903c64")));
+    QTest::qWait(300);
+    QVERIFY(!log.contains(QStringLiteral("MIDI SEND ERR")));
+}
+
+// An unplug reports the input and the output, in either order, perhaps a port that changed to
+// no number, perhaps a replug in between: each close is safe to repeat and the device links
+// again when its ports return.
+void TestDeviceLinking::unplugSequencesAreIdempotent()
+{
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    road("Velkora to Editor")->click();
+    MainWindow *w = editor->window.get();
+    const QString port = QStringLiteral("Velkora Port 1");
+    const int in = w->portWatcher->getInPortNumber(port);
+    const int out = w->portWatcher->getOutPortNumber(port);
+
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Disconnect, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Changed, -1);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    QCOMPARE(label(), QStringLiteral("Not Connected"));
+    QVERIFY(!w->deviceLinked && !editor->presets()->syncFlag && !dialog()->isVisible());
+    QVERIFY(!w->deviceManager->in_open && !w->deviceManager->out_open);
+    QVERIFY(!w->deviceManager->pollTimer->isActive());
+
+    // Replugged between the two halves of another unplug: the late output's disconnect closes
+    // the new input too, which comes back when the watcher next reports it.
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Connect, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Disconnect, out);
+    QVERIFY(!w->deviceManager->in_open);
+    w->slotMIDIPortChange(port, ZEM_Ports::In, ZEM_Ports::Changed, in);
+    w->slotMIDIPortChange(port, ZEM_Ports::Out, ZEM_Ports::Connect, out);
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    QCOMPARE(QApplication::topLevelWidgets().count(dialog()), 1);
+    QVERIFY(!editor->presets()->syncFlag);
+    QVERIFY(w->deviceManager->in_open && w->deviceManager->out_open);
+}
+
 void TestDeviceLinking::deviceGoesAndComesBack()
 {
     DeviceEmulator catcher(QStringLiteral("Thru Test"), QStringLiteral("Thru Catcher"));
-    QString why;
-    QVERIFY2(catcher.plug(&why), qPrintable(why));
+    QVERIFY(offered(catcher));
     QComboBox *outputs = editor->ui()->midi_outputs;
-    QVERIFY(waitUntil([&] { return outputs->findText(QStringLiteral("Thru Catcher")) > 0; }, 5000));
+    QString why;
     outputs->setCurrentText(QStringLiteral("Thru Catcher"));
     QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
 

@@ -148,31 +148,25 @@ QList<QByteArray> EmulatorPresets::receive(const QByteArray &bytes)
             shorts << bytes;
         return {};
     }
-    if (isPresetMessage(bytes)) {
-        const QString fault = presetMessageFault(bytes);
-        if (!fault.isEmpty()) {
-            qDebug().noquote() << "Emulator: refused" << fault;
-            log << Event{now, QStringLiteral("refused: ") + fault, -1};
-            return {};
-        }
+    const bool message = isPresetMessage(bytes);
+    if (!message && !isPresetRequest(bytes))
+        return {};
+    const QString fault = message ? presetMessageFault(bytes) : presetRequestFault(bytes);
+    if (!fault.isEmpty()) {
+        qDebug().noquote() << "Emulator: refused" << fault;
+        log << Event{now, QStringLiteral("refused: ") + fault, -1};
+        return {};
+    }
+    if (message) {
         const QByteArray line = SysExDumps::unpackChunks(bytes, dataLineAt, dataLineChunks);
         const int slot = uchar(line.at(3));
         memory[size_t(slotIndex(slot))] = line.mid(4, parameterBytes);
         log << Event{now, QStringLiteral("stored"), slot};
         return {};
     }
-    if (isPresetRequest(bytes)) {
-        const QString fault = presetRequestFault(bytes);
-        if (!fault.isEmpty()) {
-            qDebug().noquote() << "Emulator: refused" << fault;
-            log << Event{now, QStringLiteral("refused: ") + fault, -1};
-            return {};
-        }
-        const int slot = uchar(bytes.at(requestSlotAt));
-        log << Event{now, QStringLiteral("answered"), slot};
-        return {dumpLocked(slot)};
-    }
-    return {};
+    const int slot = uchar(bytes.at(requestSlotAt));
+    log << Event{now, QStringLiteral("answered"), slot};
+    return {dumpLocked(slot)};
 }
 
 QByteArray EmulatorPresets::dumpLocked(int slot) const

@@ -17,9 +17,18 @@ class Printer : public QObject
 public slots:
     void print(QByteArray bytes)
     {
+        // Active Sensing comes three times a second: counted, not printed.
+        if (bytes.size() == 1 && uchar(bytes.at(0)) == 0xFE) {
+            if (++activeSensing % 100 == 1)
+                qInfo().noquote() << "Active Sensing received," << activeSensing << "so far";
+            return;
+        }
         qInfo().noquote() << "received" << bytes.size() << "bytes:" << bytes.left(32).toHex(' ')
                           << (bytes.size() > 32 ? "..." : "");
     }
+
+private:
+    int activeSensing = 0;
 };
 
 QByteArray version(const QString &text)

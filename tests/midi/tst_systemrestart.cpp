@@ -66,7 +66,9 @@ private slots:
         qputenv("JACK_DEFAULT_SERVER", serverName.toUtf8());
         qputenv("JACK_NO_START_SERVER", "1");
         qputenv("VELKORA_MIDI_API", "jack");
-        QVERIFY(startServer());
+        // JACK allows a few servers per machine; where they are taken, this test cannot run.
+        if (!startServer())
+            QSKIP("could not start a JACK server of its own (jackd refused; see its log)");
     }
 
     void cleanupTestCase() { stopServer(); }
