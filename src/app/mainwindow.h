@@ -24,11 +24,11 @@ class QSettings;
 class QSpinBox;
 class QTabWidget;
 class SysExEncDecode;
+class SyncVelkoraDialog;
 class TableInterface;
 class QTimer;
 class Ui_PerKeySensitivities;
 class fwUpdate;
-class SyncVelkoraDialog;
 class Ui_MainWindow;
 class ZEM_Ports;
 

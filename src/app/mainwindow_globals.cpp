@@ -225,6 +225,12 @@ void MainWindow::slotEncodeGlobals()
         return;
     }
     globalsSendPending = false;
+    // A restore after a firmware update sends what the back-up read, not windows that never
+    // showed this device's values.
+    if (fwUpdate && !globalsReceivedForLink && !sysExCodec->keptGlobalsReply.isEmpty()) {
+        qInfo() << "Globals: restoring the settings the back-up read";
+        sysExCodec->slotProcessGlobals(sysExCodec->keptGlobalsReply);
+    }
 
     QList<int> globals;
     globals.reserve(289);

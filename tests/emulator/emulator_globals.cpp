@@ -75,6 +75,23 @@ EmulatorGlobals::Settings EmulatorGlobals::Settings::defaults()
     return s;
 }
 
+EmulatorGlobals::Settings EmulatorGlobals::Settings::distinctive()
+{
+    Settings s = defaults();
+    for (int i = 0; i < 25; ++i)
+        s.perKey[size_t(i)] = uchar(40 + i);
+    s.perKey[24] = 200;
+    for (int i = 0; i < 128; ++i) {
+        s.table1[size_t(i)] = uchar(i < 64 ? 2 * i : 127);
+        s.table2[size_t(i)] = uchar(i / 2 + 10);
+    }
+    s.trims = {uchar(95), uchar(103), uchar(106)};
+    s.offsets = {qint16(-5), qint16(300), qint16(-127)};
+    s.dimKeys = 7;
+    s.brightKeys = 15;
+    return s;
+}
+
 bool EmulatorGlobals::Settings::operator==(const Settings &o) const
 {
     return perKey == o.perKey && table1 == o.table1 && table2 == o.table2 && trims == o.trims

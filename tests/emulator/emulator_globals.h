@@ -26,6 +26,9 @@ public:
         uchar brightKeys = 20;
 
         static Settings defaults();     // keys at 64, linear tables, trims 1.00, offsets 0
+        // For tests: every section unlike the defaults, tables that are not symmetric, and a
+        // key (25: 200, read as -56) and an offset (1.2 V/Oct: 300) beyond the editor's widgets.
+        static Settings distinctive();
         bool operator==(const Settings &other) const;
         bool operator!=(const Settings &other) const { return !(*this == other); }
     };

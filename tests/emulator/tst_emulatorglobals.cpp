@@ -18,22 +18,6 @@ using Settings = EmulatorGlobals::Settings;
 namespace {
 const QByteArray request = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
 
-// Settings unlike the defaults in every section, with tables that are not symmetric.
-Settings distinctive()
-{
-    Settings s = Settings::defaults();
-    for (int i = 0; i < 25; ++i)
-        s.perKey[size_t(i)] = uchar(40 + i);
-    for (int i = 0; i < 128; ++i) {
-        s.table1[size_t(i)] = uchar(i < 64 ? 2 * i : 127);
-        s.table2[size_t(i)] = uchar(i / 2);
-    }
-    s.trims = {uchar(95), uchar(103), uchar(106)};
-    s.offsets = {qint16(-5), qint16(300), qint16(-127)};
-    s.dimKeys = 7;
-    s.brightKeys = 15;
-    return s;
-}
 
 // The list the editor builds for these settings.
 QList<int> valueList(const Settings &s)
@@ -106,7 +90,7 @@ private slots:
     // The codec reads the reply into the sections the device holds; tables arrive turned.
     void replyReadByTheCodec()
     {
-        const Settings s = distinctive();
+        const Settings s = Settings::distinctive();
         const QByteArray reply = EmulatorGlobals::reply(s);
         QCOMPARE(reply.size(), EmulatorGlobals::replySize);
         QCOMPARE(reply.left(5), QByteArray::fromHex("f07e002000"));
@@ -124,19 +108,19 @@ private slots:
     void messageStored()
     {
         EmulatorGlobals globals;
-        const QByteArray message = encoded(valueList(distinctive()));
+        const QByteArray message = encoded(valueList(Settings::distinctive()));
         QCOMPARE(message.size(), EmulatorGlobals::messageSize);
         QVERIFY(globals.handle(message, nullptr));
         QCOMPARE(globals.stored(), 1);
         QCOMPARE(globals.refused(), 0);
-        QVERIFY(globals.settings() == distinctive());
+        QVERIFY(globals.settings() == Settings::distinctive());
     }
 
     void malformedMessageRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("why");
-        const QByteArray good = encoded(valueList(distinctive()));
+        const QByteArray good = encoded(valueList(Settings::distinctive()));
         auto changed = [&good](int at, char to) {
             QByteArray bytes = good;
             bytes[at] = to;
@@ -150,7 +134,7 @@ private slots:
         QTest::newRow("length") << changed(18, 0x23) << "announces";
         QTest::newRow("marker") << changed(16, 0x20) << "marker";
         // One value more: still 361 bytes, but the checksum is not where the device reads it.
-        QTest::newRow("290 values") << encoded(valueList(distinctive()) << 1) << "checksum";
+        QTest::newRow("290 values") << encoded(valueList(Settings::distinctive()) << 1) << "checksum";
     }
 
     void malformedMessageRefused()
@@ -158,12 +142,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, why);
         EmulatorGlobals globals;
-        globals.setSettings(distinctive());
+        globals.setSettings(Settings::distinctive());
         QVERIFY(globals.handle(bytes, nullptr));
         QCOMPARE(globals.refused(), 1);
         QCOMPARE(globals.stored(), 0);
         QVERIFY2(globals.lastRefusal().contains(why), qPrintable(globals.lastRefusal()));
-        QVERIFY(globals.settings() == distinctive());
+        QVERIFY(globals.settings() == Settings::distinctive());
     }
 
     // Over the MIDI system: a link asks, the emulator answers; the link sends, it keeps.
@@ -182,14 +166,14 @@ private slots:
         QVERIFY(link.in_open && link.out_open);
         QSignalSpy received(&link, SIGNAL(signalRxSysExBA(QByteArray)));
 
-        emulator.globals().setSettings(distinctive());
+        emulator.globals().setSettings(Settings::distinctive());
         QByteArray bytes = request;
         auto ask = [&] { link.slotSendSysEx(reinterpret_cast<uchar *>(bytes.data()), bytes.size()); };
         ask();
         QVERIFY(waitUntil([&] { return !received.isEmpty(); }, 5000, ask));
-        QCOMPARE(received.first().first().toByteArray(), EmulatorGlobals::reply(distinctive()));
+        QCOMPARE(received.first().first().toByteArray(), EmulatorGlobals::reply(Settings::distinctive()));
 
-        Settings changed = distinctive();
+        Settings changed = Settings::distinctive();
         changed.table1[3] = 99;
         link.slotSendSysExBA(encoded(valueList(changed)));
         QVERIFY(waitUntil([&] { return emulator.globals().stored() == 1; }, 5000));

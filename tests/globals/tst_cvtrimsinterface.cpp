@@ -82,7 +82,9 @@ private slots:
         w.form.hzVoltOffset->setValue(-5);
         sinceLast.start();
         QVERIFY(sends.wait(1000));
-        QVERIFY2(sinceLast.elapsed() >= 240, qPrintable(QString::number(sinceLast.elapsed())));
+        // A coarse timer may fire up to 5 % early.
+        QCOMPARE(w.sendDelayTimer->interval(), 250);
+        QVERIFY2(sinceLast.elapsed() >= 225, qPrintable(QString::number(sinceLast.elapsed())));
         QTest::qWait(300);
         QCOMPARE(sends.size(), 1);
         QCOMPARE(w.oneTwoVoTrim, 0.945);

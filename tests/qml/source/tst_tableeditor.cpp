@@ -47,6 +47,17 @@ void release(TableInterface &w, QPoint at)
     mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
+// Lines the scene's engine writes about the scene file: an undefined property read, a deprecated
+// handler form, a type error.
+QStringList sceneWarnings;
+QtMessageHandler previousHandler = nullptr;
+void collectSceneWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("TableEditor.qml")))
+        sceneWarnings << message;
+    previousHandler(type, context, message);
+}
+
 QPair<int, int> lastCol(const QSignalSpy &spy)
 {
     return qMakePair(spy.last().at(0).toInt(), spy.last().at(1).toInt());
@@ -63,6 +74,13 @@ private slots:
     void initTestCase()
     {
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        previousHandler = qInstallMessageHandler(collectSceneWarnings);
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(previousHandler);
+        QVERIFY2(sceneWarnings.isEmpty(), qPrintable(sceneWarnings.join(QLatin1Char('\n'))));
     }
 
     // A window showing user curve 1, usable, shown.
