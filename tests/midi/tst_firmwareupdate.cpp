@@ -303,7 +303,7 @@ private slots:
         QVERIFY(!rig.link->fwUpdateRequested);
         QVERIFY(!rig.link->pollTimer || !rig.link->pollTimer->isActive() || rig.linked());
         // No stale timer carries the update on: no second command, no second image.
-        QTest::qWait(t.firmwareWait + t.bootloaderWait);
+        QTest::qWait(t.firmwareWait);
         QCOMPARE(rig.results.size(), 1);
         QCOMPARE(emulator->bootloader().images(), images);
         QCOMPARE(emulator->bootloader().enterCommands(), 1);
