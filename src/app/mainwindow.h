@@ -29,6 +29,7 @@ class SyncVelkoraDialog;
 class TableInterface;
 class QTimer;
 class Ui_PerKeySensitivities;
+class fwUpdate;
 class Ui_MainWindow;
 class ZEM_Ports;
 
@@ -96,7 +97,7 @@ public:
     QAction *ledAllOffAction = nullptr;
     QAction *perKeyAction = nullptr;
     PerKeySensitivities *perKeyWindow = nullptr;
-    // (firmware) fwUpdateDialog
+    fwUpdate *fwUpdateDialog = nullptr;
     QAction *cvTrimsAction = nullptr;
     QAction *tablesAction = nullptr;
     TableInterface *tableInterface = nullptr;
@@ -117,6 +118,8 @@ public slots:
     void slotFwUpdateSuccessCloseDialog(bool success);
     void slotForceFirmwareUpdate();
     void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches);
+    // The end of an update: the backup it took sent back to the device.
+    void slotRestoreFirmwareGlobals();
     // --- Ports and synchronisation ---
     void slotUpdateMIDIaux();
     // --- Wiring (mainwindow_wiring.cpp) ---
@@ -235,6 +238,10 @@ private:
     void wireControllerPane();
     void wireLibraryPane();
     void wireFirmware();
+    // Firmware: the carried image handed to the link at start-up, and whether it is usable.
+    void loadFirmwareImage();
+    bool firmwareImageUsable() const;
+    bool bootloaderQuestionOpen = false;
     void wireMainWindowServices();
     void wireGlobals();
     // Globals: the windows made, and what they say while the device's values are not there.

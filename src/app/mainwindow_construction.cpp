@@ -1,6 +1,8 @@
 // Start-up: every part of the editor made once, in a fixed order, then the window filled.
 #include "mainwindow.h"
 
+#include "formresources.h"
+#include "fwupdate.h"
 #include "mididevicemanager.h"
 #include "presetmanager.h"
 #include "sysexencdecode.h"
@@ -29,18 +31,7 @@ namespace {
 // The firmware the editor carries.
 const uchar _fw_ver_velkora[3] = {2, 0, 3};
 
-// A sheet is taken as Latin-1 up to its first NUL; a missing one reads as empty.
-QString readStyleSheet(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return QString::fromLatin1(bytes);
-}
+using VelkoraForms::readStyleSheet;
 
 } // namespace
 
@@ -60,12 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
          SLOT(slotMIDIPortChange(QString, uchar, uchar, int)));
 
     deviceManager = new MidiDeviceManager(this, 25, QStringLiteral("Velkora"));
-    // A missing image leaves the link an empty one; the firmware dialog tells the user.
-    deviceManager->slotOpenFirmwareFile(
-        QStringLiteral(":/resources/firmware/Velkora_Firmware_v%1.%2.%3.syx")
-            .arg(int(uchar(appFirmwareVersion.at(0))))
-            .arg(int(uchar(appFirmwareVersion.at(1))))
-            .arg(int(uchar(appFirmwareVersion.at(2)))));
+    loadFirmwareImage();
     thruManager = new MidiDeviceManager(this, 0, QStringLiteral("MIDI Thru"));
     deviceLinked = false;
 
@@ -106,7 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(presetManager, SIGNAL(signalClearFocus()), this, SLOT(slotClearFocus()));
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
 
-    // (firmware) the firmware-update dialog is made here.
+    fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);
     createGlobalsWindows();
     syncDialog = new SyncVelkoraDialog(this);
 

@@ -1,58 +1,116 @@
-// Firmware: the version texts, and the firmware dialog's road.
+// Firmware: the version texts, the answers to the firmware the device reports, the firmware
+// dialog's road and the restore of the device's globals at the end of an update.
 #include "mainwindow.h"
 
+#include "firmwareresources.h"
+#include "fwupdate.h"
 #include "mididevicemanager.h"
-#include "sysexencdecode.h"
 #include "syncvelkoradialog.h"
+#include "sysexencdecode.h"
 
+#include <QAction>
 #include <QDebug>
+#include <QMessageBox>
+#include <QSpinBox>
 
 namespace {
 
 QString versionText(const char *pattern, const QByteArray &version)
 {
-    QString text = QLatin1String(pattern);
-    for (int i = 0; i < 3; ++i)
-        text = text.arg(i < version.size() ? int(uchar(version.at(i))) : 0);
-    return text;
+    return QString(QLatin1String(pattern)).arg(VelkoraFirmware::versionText(version));
 }
 
 } // namespace
 
 QString MainWindow::applicationFirmwareVersionString() const
 {
-    return versionText("Application Firmware Version: %1.%2.%3\n\n", appFirmwareVersion);
+    return versionText("Application Firmware Version: %1\n\n", appFirmwareVersion);
 }
 
 QString MainWindow::deviceBootloaderVersionString() const
 {
-    return versionText("Device Bootloader Version: %1.%2.%3\n\n", deviceManager->blVersion());
+    return versionText("Device Bootloader Version: %1\n\n", deviceManager->blVersion());
 }
 
 QString MainWindow::deviceFirmwareVersionString() const
 {
-    return versionText("Device Firmware Version: %1.%2.%3", deviceManager->fwVersion());
+    return versionText("Device Firmware Version: %1", deviceManager->fwVersion());
+}
+
+void MainWindow::loadFirmwareImage()
+{
+    VelkoraFirmware::initResources();
+    const QString path = VelkoraFirmware::imagePath(appFirmwareVersion);
+    deviceManager->slotOpenFirmwareFile(path);
+    // The link has logged why; without an image no update is offered.
+    if (deviceManager->fwImage.isEmpty())
+        qWarning().noquote() << "No usable firmware image at" << path << "- \"Update Firmware...\" stays disabled";
+}
+
+bool MainWindow::firmwareImageUsable() const
+{
+    return !deviceManager->fwImage.isEmpty();
 }
 
 void MainWindow::wireFirmware()
 {
+    // Without a usable image the update is never offered (the link has logged why).
+    if (!firmwareImageUsable())
+        updateFirmwareAction->setEnabled(false);
     wire(deviceManager, SIGNAL(signalFirmwareDetected(MidiDeviceManager *, bool)), this,
          SLOT(slotFirmwareDetected(MidiDeviceManager *, bool)));
+    wire(deviceManager, SIGNAL(signalBootloaderMode(bool)), this, SLOT(slotBootloaderMode(bool)));
+    wire(deviceManager, SIGNAL(signalFwConsoleMessage(QString)), fwUpdateDialog,
+         SLOT(slotAppendTextToConsole(QString)));
+    wire(deviceManager, SIGNAL(signalFwProgress(int)), fwUpdateDialog, SLOT(slotUpdateProgressBar(int)));
+    wire(deviceManager, SIGNAL(signalFirmwareUpdateComplete(bool)), fwUpdateDialog, SLOT(slotFwUpdateComplete(bool)));
+    wire(fwUpdateDialog, SIGNAL(signalRequestFwUpdate()), deviceManager, SLOT(slotRequestFirmwareUpdate()));
+    wire(fwUpdateDialog, SIGNAL(signalFwUpdateSuccess()), deviceManager, SLOT(slotFirmwareUpdateReset()));
+    wire(fwUpdateDialog, SIGNAL(signalFwUpdateSuccessCloseDialog(bool)), this,
+         SLOT(slotFwUpdateSuccessCloseDialog(bool)));
     wire(deviceManager, SIGNAL(signalRequestGlobals()), this, SLOT(slotSendGlobalsRequest()));
     wire(sysExCodec, SIGNAL(signalGlobalsReceivedDoFwUd()), deviceManager, SLOT(slotRequestFirmwareUpdate()));
+    wire(sysExCodec, SIGNAL(signalGlobalsReadBack(bool)), deviceManager, SLOT(slotGlobalsReadBack(bool)));
     wire(sysExCodec, SIGNAL(signalGlobalsReceived()), this, SLOT(slotEnableGlobalsWindows()));
-    wire(deviceManager, SIGNAL(signalRestoreGlobals()), this, SLOT(slotEncodeGlobals()));
-    wire(deviceManager, SIGNAL(signalBootloaderMode(bool)), this, SLOT(slotBootloaderMode(bool)));
+    // The update sends back the backup it took, not what the globals windows show.
+    wire(deviceManager, SIGNAL(signalRestoreGlobals()), this, SLOT(slotRestoreFirmwareGlobals()));
+}
+
+void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches)
+{
+    qDebug() << "slotFirmwareDetected called";
+    if (firmwareMatches) {
+        // A second identity reply (two polls were in flight) offers nothing anew.
+        if (deviceLinked || syncDialog->isVisible())
+            return;
+        qDebug().noquote() << "FirmwareMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
+        slotSyncVelkoraDialog();
+        return;
+    }
+    qDebug().noquote() << "Firmware MisMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
+    // The backup's reply must reach the codec.
+    makeSysExHook();
+    fwUpdateDialog->slotClearText();
+    fwUpdateDialog->slotAppendTextToConsole(deviceBootloaderVersionString());
+    fwUpdateDialog->slotAppendTextToConsole(deviceFirmwareVersionString());
+    fwUpdateDialog->show();
 }
 
 void MainWindow::slotBootloaderMode(bool fwUpdateRequested)
 {
-    Q_UNUSED(fwUpdateRequested)
-}
-
-void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
-{
-    Q_UNUSED(success)
+    qDebug().noquote() << "slotBootloaderMode called - fwUpdateRequested:" << (fwUpdateRequested ? "true" : "false");
+    // A running update takes the bootloader itself; an open dialog (a failed update) offers Retry.
+    if (fwUpdateRequested || fwUpdateDialog->isVisible() || bootloaderQuestionOpen)
+        return;
+    bootloaderQuestionOpen = true;
+    QMessageBox box;
+    box.setText(QStringLiteral("Your device is in bootloader mode. Hit OK to attempt a firmware update."));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    const int answer = box.exec();
+    bootloaderQuestionOpen = false;
+    if (answer == QMessageBox::Ok)
+        slotFirmwareDetected(deviceManager, false);
 }
 
 void MainWindow::slotForceFirmwareUpdate()
@@ -60,14 +118,49 @@ void MainWindow::slotForceFirmwareUpdate()
     slotFirmwareDetected(deviceManager, false);
 }
 
-void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches)
+void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
-    Q_UNUSED(thisMDM)
-    if (firmwareMatches) {
-        // A second identity reply (two polls were in flight) offers nothing anew.
-        if (deviceLinked || syncDialog->isVisible())
-            return;
-        qDebug() << "FirmwareMatch: " << deviceManager->ProductId << "name:" << deviceManager->deviceName;
+    qDebug().noquote() << "slotFwUpdateSuccessCloseDialog called - success:" << (success ? "true" : "false");
+    if (success) {
+        deviceManager->fwUpdateRequested = false;
+        slotVelkoraConnected(true);
+        slotUpdateMIDIaux();
+        slotEnableDisableMidiFunctions(true);
         slotSyncVelkoraDialog();
+        return;
     }
+    using State = MidiDeviceManager::FwUpdateState;
+    const State state = deviceManager->fwUpdateState();
+    deviceManager->slotFirmwareUpdateReset();
+    // Cancel before Ok: the device is as it was, linked or not.
+    if (state == State::Idle) {
+        qDebug() << "firmware dialog closed before an update started";
+        return;
+    }
+    slotVelkoraConnected(false);
+    slotEnableDisableMidiFunctions(false);
+    if (state != State::Failed && state != State::Succeeded) {
+        qWarning() << "firmware update stopped by closing its dialog in state" << int(state);
+        QMessageBox::warning(this, QStringLiteral("Firmware Update"),
+                             QStringLiteral("The firmware update was stopped before it ended.\n"
+                                            "If your Velkora does not respond, unplug it and plug it in again."));
+    }
+}
+
+void MainWindow::slotRestoreFirmwareGlobals()
+{
+    QList<int> values = SysExEncDecode::globalsRestoreValues(sysExCodec->keptGlobalsReply);
+    if (values.isEmpty()) {
+        // The read-back then finds the device's globals other than the backup and says so.
+        qWarning() << "no globals backup to restore";
+        return;
+    }
+    // The device's restarts dropped the hook when it had been linked; the read-back needs it.
+    makeSysExHook();
+    // The reply holds no key brightness; every globals message takes it from the form.
+    for (const char *name : {"SEQ_dim_keys", "SEQ_bright_keys"}) {
+        const QSpinBox *box = findChild<QSpinBox *>(QLatin1String(name));
+        values << (box ? box->value() : 0);
+    }
+    sysExCodec->slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
 }

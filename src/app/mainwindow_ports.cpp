@@ -139,6 +139,8 @@ void MainWindow::enableDeviceCommands(bool linked)
 {
     for (QAction *action : {updateFirmwareAction, perKeyAction, cvTrimsAction, tablesAction})
         action->setEnabled(linked);
+    // Without a usable image there is nothing to update with.
+    updateFirmwareAction->setEnabled(linked && firmwareImageUsable());
     ledRefreshMenu->setEnabled(linked);
     // Reading a slot needs a device to answer.
     loadPresetMenu->setEnabled(linked);

@@ -1,5 +1,6 @@
 #include "formresources.h"
 
+#include <QFile>
 #include <QFont>
 
 // Q_INIT_RESOURCE must be expanded outside any namespace.
@@ -13,6 +14,18 @@ namespace VelkoraForms {
 void initResources()
 {
     initFormsQrc();
+}
+
+QString readStyleSheet(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return QString::fromLatin1(bytes);
 }
 
 void installFontSubstitutions()

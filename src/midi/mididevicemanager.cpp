@@ -42,6 +42,7 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
       ProductId(productId),
       deviceName(productNames().value(productId)),
       logName(logName),
+      fwTimings(timingsFromEnvironment()),
       inTrap(logName),
       outTrap(logName)
 {
@@ -58,6 +59,7 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
 
 MidiDeviceManager::~MidiDeviceManager()
 {
+    waitForImageSend();
     // Input delivery ends before anything the callback touches goes away.
     if (midiIn) {
         try {
@@ -346,10 +348,19 @@ void MidiDeviceManager::slotSendSysEx(unsigned char *sysEx, int len)
         + QString::number(quintptr(sysEx), 16) + QStringLiteral(" PID: ") + QString::number(ProductId));
     if (len <= 0 || !sysEx)
         return;
-    const std::vector<unsigned char> bytes(sysEx, sysEx + len);
+    sendSysExChecked(QByteArray::fromRawData(reinterpret_cast<const char *>(sysEx), len));
+}
+
+// slotSendSysEx with its outcome: false when nothing or not all went out.
+bool MidiDeviceManager::sendSysExChecked(const QByteArray &message)
+{
+    if (message.isEmpty())
+        return false;
+    const std::vector<unsigned char> bytes(message.begin(), message.end());
     ioGate = false;
-    sendBytes(bytes, QStringLiteral("SYSEX SEND ERR:"));
+    const bool sent = sendBytes(bytes, QStringLiteral("SYSEX SEND ERR:"));
     ioGate = true;
+    return sent;
 }
 
 bool MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
@@ -358,11 +369,11 @@ bool MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const
     {
         std::lock_guard<std::mutex> guard(outLock);
         if (!midiOut)
-            return true;
+            return false;
         // A closed port sends nothing; RtMidi on JACK would queue the bytes
         // for the next open, or wait for ever once its queue is full.
         if (!midiOut->isPortOpen())
-            return true;
+            return false;
         try {
             MidiPlatform::sendWhole(*midiOut, outTrap, bytes, outSystemName);
         } catch (const RtMidiError &e) {

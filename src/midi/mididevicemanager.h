@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QThread;
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,22 @@ class MidiDeviceManager : public QWidget
 {
     Q_OBJECT
 public:
+    // Where a firmware update stands; moved on only on the GUI thread
+    // (mididevicemanager_firmware.cpp).
+    enum class FwUpdateState {
+        Idle,
+        BackingUp,            // globals requested, re-requested each second
+        EnteringBootloader,   // enter-bootloader message sent, 3 s wait
+        WaitingForBootloader, // polling for a bootloader reply
+        SendingImage,
+        WaitingForRestart,    // image sent, 15 s wait
+        PollingForVersion,
+        Restoring,            // backup sent back, waiting for the read-back
+        Succeeded,
+        Failed,
+    };
+    Q_ENUM(FwUpdateState)
+
     MidiDeviceManager(QWidget *parent, int productId, QString logName);
     // The device's own link (product 25, "Velkora").
     explicit MidiDeviceManager(QWidget *parent = nullptr);
@@ -55,6 +73,22 @@ public:
     QTimer *globalsTimer = nullptr;
     quint8 pollTimeout = 0;
     int globalsTimerCount = 0;
+
+    // The update's timings in ms. VELKORA_FIRMWARE_TIME_DIVISOR (read at
+    // construction, 1 to 100) shortens them all for tests.
+    struct FwTimings
+    {
+        int globalsTick = 1000;
+        int bootloaderWait = 3000;
+        int firmwareWait = 15000;
+        int bootloaderDeadline = 10000; // from the enter-bootloader message
+        int restartDeadline = 60000;    // from the end of the image
+    };
+    const FwTimings fwTimings;
+    FwUpdateState fwUpdateState() const { return fwState; }
+    // Form and size of a firmware image; empty when it is whole.
+    static QString firmwareImageFault(const QByteArray &image);
+    static const int firmwareImageSize = 113211;
     // Closed while a SysEx is handed to the output: no short message is
     // sent into it meanwhile. Received messages never wait for it.
     std::atomic<bool> ioGate{true};
@@ -133,6 +167,9 @@ public slots:
     void slotBeginFwTimer();
     void slotFirmwareTimeout();
     void slotFirmwareUpdateReset();
+    // The codec's answer to the read-back after a restore: whether the
+    // device's globals equal the backup.
+    void slotGlobalsReadBack(bool matchesBackup);
     void slotSendMIDI(uchar status);
     void slotSendMIDI(uchar status, uchar d1);
     void slotSendMIDI(uchar status, uchar d1, uchar d2);
@@ -143,6 +180,11 @@ public slots:
     // The MIDI system went away: the ports are closed and their objects
     // released, to be made anew by the next open.
     void slotMidiSystemLost();
+
+private slots:
+    void slotFwIdentityReply(bool fromBootloader, QByteArray firmware);
+    void slotFwImageSent(bool sent, int sendId);
+    void slotFwDeadline();
 
 private:
     // Tests hand the link drivers that fail where no MIDI system here does.
@@ -157,6 +199,27 @@ private:
     bool versionsMatch() const;
     void handleFeedbackLoop();
     void emitRxSysEx(const std::vector<unsigned char> *message);
+    bool sendSysExChecked(const QByteArray &bytes);
+
+    // The firmware update (mididevicemanager_firmware.cpp).
+    static FwTimings timingsFromEnvironment();
+    void moveTo(FwUpdateState state);
+    void startDeadline(int ms);
+    void startUpdatePolling();
+    void stopUpdateTimers();
+    void startRestore();
+    void failUpdate(const QString &consoleText);
+    void succeedUpdate();
+    void waitForImageSend();
+    FwUpdateState fwState = FwUpdateState::Idle;
+    QTimer *blTimer = nullptr;
+    QTimer *fwTimer = nullptr;
+    QTimer *fwDeadline = nullptr;
+    bool updatePolling = false;       // the update started the poll timer
+    bool retryRestores = false;       // the last failure was the restore's
+    bool lastReplyFromBootloader = false;
+    QThread *imageSender = nullptr;
+    int imageSendId = 0;
 
     MidiPlatform::ErrorTrap inTrap;
     MidiPlatform::ErrorTrap outTrap;

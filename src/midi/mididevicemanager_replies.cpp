@@ -82,15 +82,11 @@ void MidiDeviceManager::slotPollVersion()
     if (!(portIn != -1 && portOut != -1 && in_open && out_open)) {
         if (!fwUpdateRequested)
             return;
+        // Closed ports only count here: the update's phase deadline ends a
+        // wait for a device that does not come back, whoever polls meanwhile.
         log(QStringLiteral("pollTimeout: ") + QString::number(pollTimeout));
-        if (pollTimeout >= 6) {
-            slotFirmwareUpdateReset();
-            connected = false;
-            emit signalFirmwareUpdateComplete(false);
-            slotStopPolling();
-            return;
-        }
-        ++pollTimeout;
+        if (pollTimeout < 255)
+            ++pollTimeout;
     }
     QByteArray request;
     if (deviceName == QLatin1String("Fendrilo"))
@@ -181,33 +177,26 @@ void MidiDeviceManager::slotProcessSysEx(QByteArray sysExMessageByteArray, std::
     }
 
     emit signalStopPolling();
+    const bool updating = fwUpdateRequested;
     if (bootloaderMode) {
         log(QStringLiteral("Device in bootloader mode"));
-        const bool updating = fwUpdateRequested;
         emit signalBootloaderMode(updating);
-        if (updating) {
-            emit signalFwConsoleMessage(QStringLiteral("Device bootloader detected.\n"));
-            emit signalFwProgress(40);
-            // The image goes out from the GUI thread like every other send.
-            QMetaObject::invokeMethod(this, "slotUpdateFirmware", Qt::QueuedConnection);
-        }
-        return;
     }
     const QString versions = QStringLiteral("fwv: ") + hex(fwVersion()) + QStringLiteral(" cfwv: ") + hex(expectedFW());
+    if (updating) {
+        // The update moves on on the GUI thread, after the stop above.
+        log(QStringLiteral("reply during a firmware update - ") + versions);
+        QMetaObject::invokeMethod(this, "slotFwIdentityReply", Qt::QueuedConnection, Q_ARG(bool, bootloaderMode),
+                                  Q_ARG(QByteArray, fwVersion()));
+        return;
+    }
+    if (bootloaderMode)
+        return;
     if (versionsMatch()) {
         log(QStringLiteral("emit fw match - ") + versions);
-        if (!fwUpdateRequested) {
-            connected = true;
-            emit signalFirmwareDetected(this, true);
-            emit signalConnected(true);
-        } else {
-            if (globalsRequested.exchange(false)) {
-                emit signalRestoreGlobals();
-                emit signalFwProgress(90);
-                emit signalFwConsoleMessage(QStringLiteral("\nRestoring Globals..."));
-            }
-            emit signalFirmwareUpdateComplete(true);
-        }
+        connected = true;
+        emit signalFirmwareDetected(this, true);
+        emit signalConnected(true);
     } else {
         log(QStringLiteral("emit fw mismatch - ") + versions);
         emit signalFirmwareDetected(this, false);

@@ -82,7 +82,19 @@ public:
     int presetDataLengthHigh = 1;
     int presetDataLengthLow = 0xFB;
     int dataChecksum = 0;
+    // The globals reply kept as the backup of a firmware update (the reply
+    // read back after the restore is compared with it, not kept).
     QByteArray keptGlobalsReply;
+
+    // A globals reply as the global-settings value list without its last two
+    // values (SEQ_dim_keys, SEQ_bright_keys): 287 values; empty for a reply
+    // too short to hold them.
+    static QList<int> globalsValueList(const QByteArray &globalsReply);
+    // The same with both user tables as a globals message carries them: what a firmware
+    // update sends back to restore the reply's settings.
+    static QList<int> globalsRestoreValues(const QByteArray &globalsReply);
+    // Whether two globals replies carry the same settings (data bytes 0 to 289).
+    static bool sameGlobals(const QByteArray &reply, const QByteArray &other);
 
     // Data bytes of the globals data line before its checksum (sent as 0x01 0x24).
     int globalsDataLength = 0x124;
@@ -117,6 +129,9 @@ signals:
     void signalGlobalsReceived();
     void signalGlobalsReceivedDoFwUd();
     void signalRestoreGlobals();
+    // After a firmware update's restore: whether the device's globals read
+    // back equal the kept backup.
+    void signalGlobalsReadBack(bool matchesBackup);
 
 public slots:
     void slotSysExEncodePreset(QVariantMap preset, uchar presetNumChar);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -224,6 +225,14 @@ void SysExEncDecode::slotProcessSysEx(QByteArray sysExMessageByteArray)
         qCDebug(lcSysEx).nospace() << "globals sysex received - fwupdateRequested: " << (fwUpdate ? "true" : "false")
                                    << " globals byte count:" << msg.size();
         if (fwUpdate) {
+            // After the restore the reply is the device's read-back: it is
+            // judged against the kept backup, which stays for a retry.
+            if (deviceManager->fwUpdateState() == MidiDeviceManager::FwUpdateState::Restoring) {
+                const bool same = sameGlobals(msg, keptGlobalsReply);
+                qCDebug(lcSysEx) << "globals read back after the restore - same as the backup:" << same;
+                emit signalGlobalsReadBack(same);
+                return;
+            }
             keptGlobalsReply.clear();
             keptGlobalsReply = msg;
             emit signalGlobalsReceivedDoFwUd();
@@ -430,9 +439,16 @@ void SysExEncDecode::slotDecodeGlobals(QByteArray globalsByteArray)
 void SysExEncDecode::slotRestoreGlobals(QByteArray globalsByteArray)
 {
     qCDebug(lcSysEx) << "RESTORE globals size" << globalsByteArray;
+    const QList<int> values = globalsValueList(globalsByteArray);
+    if (!values.isEmpty())
+        slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
+}
+
+QList<int> SysExEncDecode::globalsValueList(const QByteArray &globalsReply)
+{
     GlobalsData data;
-    if (!unpackGlobals(globalsByteArray, "Globals restore", data))
-        return;
+    if (!unpackGlobals(globalsReply, "Globals restore", data))
+        return {};
 
     QList<int> values;
     values.reserve(kGlobalsCvOffsetsFirst + 3);
@@ -442,6 +458,33 @@ void SysExEncDecode::slotRestoreGlobals(QByteArray globalsByteArray)
         qCDebug(lcSysEx) << "restore this value" << data[size_t(n)];
     for (int n = kGlobalsCvOffsetsFirst; n < kGlobalsCvOffsetsFirst + 6; n += 2)
         values.append(int(qint16(quint16((data[size_t(n)] << 8) | data[size_t(n + 1)]))));
+    return values;
+}
 
-    slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
+QList<int> SysExEncDecode::globalsRestoreValues(const QByteArray &globalsReply)
+{
+    QList<int> values = globalsValueList(globalsReply);
+    if (values.isEmpty())
+        return values;
+    // The reply carries each user table turned (byte i is 127 minus the output for input
+    // 127 - i); a globals message carries it as drawn, as the curve-table window holds it.
+    for (const GlobalsSection &s : kGlobalsSections) {
+        if (s.size != 128)
+            continue;
+        const QList<int> turned = values.mid(s.first, s.size);
+        for (int i = 0; i < s.size; ++i)
+            values[s.first + i] = 127 - turned.at(s.size - 1 - i);
+    }
+    return values;
+}
+
+bool SysExEncDecode::sameGlobals(const QByteArray &reply, const QByteArray &other)
+{
+    GlobalsData a;
+    GlobalsData b;
+    if (!unpackGlobals(reply, "Globals read-back", a) || !unpackGlobals(other, "Globals backup", b))
+        return false;
+    // The settings end with the CV offsets; the bytes after them carry nothing.
+    const auto settingsEnd = a.begin() + kGlobalsCvOffsetsFirst + 6;
+    return std::equal(a.begin(), settingsEnd, b.begin());
 }

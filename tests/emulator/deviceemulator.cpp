@@ -1,5 +1,6 @@
 #include "deviceemulator.h"
 
+#include "emulator_bootloader.h"
 #include "emulator_globals.h"
 
 #include <QDebug>
@@ -12,7 +13,8 @@ const QByteArray identityRequestHead("\xF0\x7E", 2);
 
 DeviceEmulator::DeviceEmulator(QString client, QString port, QObject *parent)
     : QObject(parent), clientName(std::move(client)), portName(std::move(port)), trap(QStringLiteral("Emulator")),
-      globalSettings(std::make_unique<EmulatorGlobals>())
+      globalSettings(std::make_unique<EmulatorGlobals>()),
+      bootloaderPath(std::make_unique<EmulatorBootloader>(this))
 {
     clock.start();
 }
@@ -166,6 +168,11 @@ EmulatorGlobals &DeviceEmulator::globals() const
     return *globalSettings;
 }
 
+EmulatorBootloader &DeviceEmulator::bootloader() const
+{
+    return *bootloaderPath;
+}
+
 void DeviceEmulator::inputCallback(double, std::vector<unsigned char> *message, void *self)
 {
     if (!message || message->empty())
@@ -186,7 +193,9 @@ void DeviceEmulator::receive(const QByteArray &bytes)
             if (ident.answer)
                 replies << identityReply(ident);
         }
-        globalSettings->handle(bytes, &replies);
+        // The bootloader knows identity requests and the image only.
+        if (!bootloaderPath->handle(bytes, ident.bootloader) && !ident.bootloader)
+            globalSettings->handle(bytes, &replies);
         for (const Responder &responder : responders)
             replies << responder(bytes);
     }

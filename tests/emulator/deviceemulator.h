@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+class EmulatorBootloader;
 class EmulatorGlobals;
 
 // A stand-in for the device on the host's MIDI system: an input and an
@@ -66,6 +67,8 @@ public:
 
     // The device's global settings: kept, handed out on request, replaced by a globals message.
     EmulatorGlobals &globals() const;
+    // The enter-bootloader message, the bootloader and the image.
+    EmulatorBootloader &bootloader() const;
 
     const QString clientName;
     const QString portName;
@@ -89,4 +92,5 @@ private:
     QList<Responder> responders;
     int identityRequestCount = 0;
     const std::unique_ptr<EmulatorGlobals> globalSettings;
+    const std::unique_ptr<EmulatorBootloader> bootloaderPath;
 };

@@ -1,6 +1,7 @@
 // velkora-emulator: the device stand-in as a program, for trying the editor
 // by hand on a MIDI system without the device.
 #include "deviceemulator.h"
+#include "emulator_bootloader.h"
 #include "emulator_presets.h"
 
 #include <QCommandLineParser>
@@ -54,6 +55,13 @@ int main(int argc, char **argv)
         {QStringLiteral("bootloader"), QStringLiteral("Answer as the bootloader.")},
         {QStringLiteral("length"), QStringLiteral("Cut the identity reply to this many bytes."), QStringLiteral("n"), QStringLiteral("19")},
         {QStringLiteral("silent"), QStringLiteral("Do not answer identity requests.")},
+        {QStringLiteral("no-bootloader"), QStringLiteral("Ignore the enter-bootloader message.")},
+        {QStringLiteral("silent-bootloader"), QStringLiteral("Come back from the enter-bootloader message silent.")},
+        {QStringLiteral("refuse-image"), QStringLiteral("Stay in the bootloader after an image.")},
+        {QStringLiteral("away"), QStringLiteral("Milliseconds the ports are gone at a restart (default 300)."),
+         QStringLiteral("ms"), QStringLiteral("300")},
+        {QStringLiteral("new-fw"), QStringLiteral("Firmware version after an image (default 2.0.3)."),
+         QStringLiteral("x.y.z"), QStringLiteral("2.0.3")},
     });
     parser.process(app);
 
@@ -65,6 +73,13 @@ int main(int argc, char **argv)
     identity.length = parser.value(QStringLiteral("length")).toInt();
     identity.answer = !parser.isSet(QStringLiteral("silent"));
     emulator.setIdentity(identity);
+    EmulatorBootloader::Switches update;
+    update.entersBootloader = !parser.isSet(QStringLiteral("no-bootloader"));
+    update.bootloaderAnswers = !parser.isSet(QStringLiteral("silent-bootloader"));
+    update.takesImage = !parser.isSet(QStringLiteral("refuse-image"));
+    update.awayMs = parser.value(QStringLiteral("away")).toInt();
+    update.newFirmware = version(parser.value(QStringLiteral("new-fw")));
+    emulator.bootloader().setSwitches(update);
 
     const std::shared_ptr<EmulatorPresets> presets = EmulatorPresets::install(&emulator);
 

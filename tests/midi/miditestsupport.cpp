@@ -84,6 +84,7 @@ LinkRecorder::LinkRecorder(MidiDeviceManager *l) : link(l)
         {SIGNAL(signalBootloaderMode(bool)), SLOT(bootloaderMode(bool))},
         {SIGNAL(signalConnected(bool)), SLOT(connectedChanged(bool))},
         {SIGNAL(signalFwConsoleMessage(QString)), SLOT(console(QString))},
+        {SIGNAL(signalFirmwareUpdateComplete(bool)), SLOT(firmwareUpdateComplete(bool))},
         {SIGNAL(signalRxSysExBA(QByteArray)), SLOT(rxSysExBA(QByteArray))},
         {SIGNAL(signalRxSysEx(std::vector<unsigned char> *)), SLOT(rxSysExVector(std::vector<unsigned char> *))},
         {SIGNAL(signalRxMidi_raw(uchar, uchar, uchar, uchar)), SLOT(raw(uchar, uchar, uchar, uchar))},
@@ -143,6 +144,10 @@ void LinkRecorder::connectedChanged(bool on)
     connectedOnGuiThread = connectedOnGuiThread && QThread::currentThread() == qApp->thread();
 }
 void LinkRecorder::console(QString text) { events << QStringLiteral("console(%1)").arg(text); }
+void LinkRecorder::firmwareUpdateComplete(bool success)
+{
+    events << QStringLiteral("firmwareUpdateComplete(%1)").arg(b(success));
+}
 void LinkRecorder::rxSysExBA(QByteArray bytes)
 {
     events << QStringLiteral("rxSysEx(%1)").arg(bytes.size());

@@ -65,6 +65,7 @@ public slots:
     void bootloaderMode(bool);
     void connectedChanged(bool);
     void console(QString);
+    void firmwareUpdateComplete(bool);
     void rxSysExBA(QByteArray);
     void rxSysExVector(std::vector<unsigned char> *);
     void raw(uchar, uchar, uchar, uchar);

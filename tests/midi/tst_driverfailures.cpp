@@ -117,6 +117,43 @@ class DriverFailuresTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // A send error ends a firmware update: the enter-bootloader message, or the
+    // image for a device already in its bootloader.
+    void sendErrorEndsFirmwareUpdate_data()
+    {
+        QTest::addColumn<bool>("inBootloader");
+        QTest::addColumn<QString>("consoleEnd");
+        QTest::newRow("enter-bootloader message") << false << "\nThe enter bootloader command could not be sent.\n";
+        QTest::newRow("image") << true << "\nThe firmware image could not be sent.\n";
+    }
+    void sendErrorEndsFirmwareUpdate()
+    {
+        QFETCH(bool, inBootloader);
+        QFETCH(QString, consoleEnd);
+        MidiDeviceManager link(nullptr, 25, QStringLiteral("Velkora"));
+        try {
+            MidiLinkTestAccess::useOutput(link, std::make_unique<FakeOut>(new FailingOutDriver(RtMidiError::DRIVER_ERROR)));
+        } catch (const RtMidiError &e) {
+            QSKIP(qPrintable(QStringLiteral("RtMidi cannot make a port object here: ")
+                             + QString::fromStdString(e.getMessage())));
+        }
+        link.updatePortOut(0);
+        QVERIFY(link.out_open);
+        link.fwImage = QByteArray::fromHex("f0000f3a7a190102f7");
+        link.bootloaderMode = inBootloader;
+        LinkRecorder recorder(&link);
+        link.slotRequestFirmwareUpdate();
+        // Outside the bootloader the backup comes first; the codec's word that it has come.
+        if (!inBootloader)
+            link.slotRequestFirmwareUpdate();
+        QVERIFY(waitUntil([&] { return recorder.count(QStringLiteral("firmwareUpdateComplete")) > 0; }, 5000));
+        QCOMPARE(recorder.events.last(), QStringLiteral("firmwareUpdateComplete(false)"));
+        QVERIFY(recorder.events.contains(QStringLiteral("console(SYSEX SEND ERR:%1)").arg(QString::fromStdString(driverText))));
+        QVERIFY(recorder.events.contains(QStringLiteral("console(%1)").arg(consoleEnd)));
+        QCOMPARE(link.fwUpdateState(), MidiDeviceManager::FwUpdateState::Failed);
+        QVERIFY(link.ioGate);
+    }
+
     void sendErrorsReachTheConsole_data()
     {
         QTest::addColumn<bool>("sysEx");

@@ -1,0 +1,349 @@
+// The firmware update end to end: the real main window, offscreen, against the device
+// emulator's bootloader path over the test suite's JACK server. A device with other firmware
+// is offered the update, and every scenario ends with a result the user sees; what the
+// device received is checked byte for byte and its global settings after the update.
+#include "apptestsupport.h"
+#include "deviceemulator.h"
+#include "emulator_bootloader.h"
+#include "emulator_globals.h"
+#include "firmwaretestsupport.h"
+#include "fwupdate.h"
+#include "mididevicemanager.h"
+#include "miditestsupport.h"
+#include "syncvelkoradialog.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace MidiTest;
+
+namespace {
+
+using namespace FirmwareTest;
+
+// All but the one real-time run shorten the update's timers by this much.
+const int divisor = 2;
+const QByteArray carried = carriedVersion();
+
+enum class Failure { None, NoGlobals, NoBootloader, SilentBootloader, PortsAwayTooLong, OtherVersion, ImageRefused,
+                     SilentAfterImage };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class TestDeviceFirmware : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DeviceEmulator> emulator;
+    std::unique_ptr<EditorHome> home;
+    std::unique_ptr<EditorWindow> editor;
+    std::unique_ptr<QSignalSpy> progress;
+
+    fwUpdate *dialog() const { return (*editor)->fwUpdateDialog; }
+    QString console() const { return dialog()->findChild<QTextEdit *>(QStringLiteral("console"))->toPlainText(); }
+    QPushButton *button(const char *name) const { return dialog()->findChild<QPushButton *>(QLatin1String(name)); }
+    bool failed() const { return !button("butt_retry")->isHidden(); }
+    bool succeeded() const { return !button("butt_done")->isHidden() && button("butt_done")->text() == "Done"; }
+    QString label() const { return editor->widget<QLabel>("Velkora_Connected_Label")->text(); }
+    QList<int> progressValues() const
+    {
+        QList<int> values;
+        for (const QList<QVariant> &call : *progress)
+            values << call.at(0).toInt();
+        return values;
+    }
+
+    void startEditor(const QByteArray &firmware, bool bootloader, bool shortTimers)
+    {
+        if (shortTimers)
+            qputenv("VELKORA_FIRMWARE_TIME_DIVISOR", QByteArray::number(divisor));
+        else
+            qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
+        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Firmware Test"));
+        DeviceEmulator::Identity identity;
+        identity.fwVersion = firmware;
+        identity.blVersion = QByteArray("\x01\x00\x02", 3);
+        identity.bootloader = bootloader;
+        emulator->setIdentity(identity);
+        emulator->globals().setSettings(distinctiveGlobals());
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        home = std::make_unique<EditorHome>();
+        home->writeLibrary(EditorHome::numberedNames(2));
+        editor = std::make_unique<EditorWindow>();
+        progress = std::make_unique<QSignalSpy>((*editor)->deviceManager, SIGNAL(signalFwProgress(int)));
+        (*editor)->show();
+    }
+
+    // Answers the next modal box with its default button, noting its text.
+    void answerNextBox(QString *text)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(20);
+        connect(timer, &QTimer::timeout, [timer, text] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            *text = box->text();
+            box->defaultButton() ? box->defaultButton()->click() : box->accept();
+        });
+        timer->start();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VELKORA_REQUIRE_MIDI();
+    }
+    void cleanup()
+    {
+        progress.reset();
+        editor.reset();
+        home.reset();
+        emulator.reset();
+        qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
+    }
+
+    void mismatchOffersTheUpdate_data();
+    void mismatchOffersTheUpdate();
+    void wholeUpdateInRealTime();
+    void deviceInItsBootloader();
+    void cancelOnTheFirstPageLeavesTheLink();
+    void closingDuringTheUpdateTellsTheUser();
+    void noImageNoUpdate();
+};
+
+// Every scenario of a device with other firmware, at shortened timers: the result, the
+// console's last words, and what reached the device.
+void TestDeviceFirmware::mismatchOffersTheUpdate_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("consoleEnd");
+    QTest::addColumn<int>("enterCommands");
+    QTest::addColumn<int>("images");
+    const QString failedText = QStringLiteral("\nFirmware update failed.\nIf you continue to have issues, copy/paste "
+                                              "this log and open a support ticket at:\n\n")
+                               + QLatin1String(fwUpdate::supportAddress) + QLatin1Char(' ');
+    QTest::newRow("full update") << Failure::None << "\nRestoring Globals...\nFirmware successfully updated to version 2.0.3\n\n\n"
+                                 << 1 << 1;
+    QTest::newRow("no globals reply") << Failure::NoGlobals << "\nERROR: No response to Globals request." + failedText
+                                      << 0 << 0;
+    const QString noBootloader = QStringLiteral("\nERROR: Velkora did not answer from its bootloader.\n") + failedText;
+    QTest::newRow("no bootloader") << Failure::NoBootloader << noBootloader << 1 << 0;
+    QTest::newRow("silent bootloader") << Failure::SilentBootloader << noBootloader << 1 << 0;
+    QTest::newRow("ports away too long") << Failure::PortsAwayTooLong << noBootloader << 1 << 0;
+    QTest::newRow("other version after the image")
+        << Failure::OtherVersion << "\nERROR: The update did not take: device reports 2.0.1\n" + failedText << 1 << 1;
+    QTest::newRow("image refused")
+        << Failure::ImageRefused
+        << "\nERROR: Velkora still answers from its bootloader: the image was not taken.\n" + failedText << 1 << 1;
+    QTest::newRow("ports kept, silent after the image")
+        << Failure::SilentAfterImage << "\nERROR: Velkora did not answer after the update.\n" + failedText << 1 << 1;
+}
+
+void TestDeviceFirmware::mismatchOffersTheUpdate()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, consoleEnd);
+    QFETCH(int, enterCommands);
+    QFETCH(int, images);
+    startEditor(QByteArray("\x02\x00\x02", 3), false, true);
+    EmulatorBootloader::Switches sw;
+    const MidiDeviceManager::FwTimings &t = (*editor)->deviceManager->fwTimings;
+    switch (failure) {
+    case Failure::NoGlobals: emulator->globals().setAnswering(false); break;
+    case Failure::NoBootloader: sw.entersBootloader = false; break;
+    case Failure::SilentBootloader: sw.bootloaderAnswers = false; break;
+    case Failure::PortsAwayTooLong: sw.awayMs = 2 * t.bootloaderDeadline; break;
+    case Failure::OtherVersion: sw.newFirmware = QByteArray("\x02\x00\x01", 3); break;
+    case Failure::ImageRefused: sw.takesImage = false; break;
+    case Failure::SilentAfterImage: sw.answersAfterImage = false; break;
+    case Failure::None: break;
+    }
+    emulator->bootloader().setSwitches(sw);
+
+    // The mismatch opens the dialog on its first page with the device's versions.
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    QCOMPARE(console(), QStringLiteral("Device Bootloader Version: 1.0.2\n\nDevice Firmware Version: 2.0.2"));
+    QCOMPARE(label(), QStringLiteral("Not Connected"));
+    emulator->clearReceived();
+
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    const int bound = t.globalsTick * 8 + t.bootloaderDeadline + t.restartDeadline + 10000;
+    QVERIFY(waitUntil([&] { return succeeded() || failed(); }, bound));
+    QVERIFY2(console().endsWith(consoleEnd), qPrintable(console()));
+    QCOMPARE(emulator->bootloader().enterCommands(), enterCommands);
+    QCOMPARE(emulator->bootloader().images(), images);
+    if (images)
+        QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
+    QCOMPARE(succeeded(), failure == Failure::None);
+    QVERIFY(!(*editor)->deviceManager->fwUpdateRequested || failure == Failure::None);
+    // The device's globals are never left as the update found them changed.
+    QVERIFY(emulator->globals().settings() == distinctiveGlobals());
+    QCOMPARE(emulator->globals().refused(), 0);
+
+    if (failure == Failure::NoGlobals) {
+        // Six requests, the failure at the sixth tick, and Retry starts a new backup.
+        QCOMPARE(emulator->globals().requests(), 6);
+        QCOMPARE(progressValues(), QList<int>{10});
+        emulator->globals().setAnswering(true);
+        QTest::mouseClick(button("butt_retry"), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return emulator->globals().requests() >= 7; }, 5000));
+        QCOMPARE(progressValues().mid(1, 1), QList<int>{10});
+        QVERIFY(waitUntil([&] { return succeeded(); }, bound));
+        QCOMPARE(emulator->bootloader().images(), 1);
+        QVERIFY(emulator->globals().settings() == distinctiveGlobals());
+        return;
+    }
+    if (failure != Failure::None) {
+        // Abort: the device shows as not connected, and nothing of the update runs on.
+        QTest::mouseClick(button("butt_done"), Qt::LeftButton);
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(label(), QStringLiteral("Not Connected"));
+        QCOMPARE((*editor)->deviceManager->fwUpdateState(), MidiDeviceManager::FwUpdateState::Idle);
+    }
+}
+
+// The one run at the device's own timings, with every step checked.
+void TestDeviceFirmware::wholeUpdateInRealTime()
+{
+    startEditor(QByteArray("\x02\x00\x02", 3), false, false);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    emulator->clearReceived();
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return succeeded() || failed(); }, 90000));
+    QVERIFY2(succeeded(), qPrintable(console()));
+
+    QCOMPARE(console(), QStringLiteral("Device Bootloader Version: 1.0.2\n\nDevice Firmware Version: 2.0.2"
+                                       "\nBacking up Velkora global settings...\nGlobals Saved."
+                                       "\nSending Enter bootloader Command, device will reboot.\n"
+                                       "Device bootloader detected.\n\nUpdating Firmware...\n"
+                                       "\nRestoring Globals..."
+                                       "\nFirmware successfully updated to version 2.0.3\n\n\n"));
+    QCOMPARE(progressValues(), (QList<int>{10, 25, 20, 40, 50, 90}));
+    QCOMPARE(dialog()->findChild<QProgressBar *>()->value(), 100);
+
+    // What the device received, in order: one globals request, the 17-byte command, one
+    // image byte for byte the carried one, the backup sent back, the read-back request.
+    QList<QByteArray> received;
+    for (const QByteArray &bytes : emulator->receivedBytes())
+        if (bytes != QByteArray::fromHex("f07e7f0601f7") && bytes != QByteArray(1, char(0xFE)))
+            received << bytes;
+    QCOMPARE(received.value(0), globalsRequest());
+    QCOMPARE(received.value(1), EmulatorBootloader::enterBootloaderMessage);
+    QCOMPARE(received.value(1).size(), 17);
+    QCOMPARE(emulator->bootloader().images(), 1);
+    QCOMPARE(emulator->bootloader().lastImageLength(), 113211);
+    QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
+    QCOMPARE(received.count(globalsRequest()), 2);
+    QCOMPARE(received.value(received.size() - 1), globalsRequest());
+    const QByteArray restore = received.value(received.size() - 2);
+    EmulatorGlobals::Settings restored;
+    QString why;
+    QVERIFY2(EmulatorGlobals::parseMessage(restore, &restored, &why), qPrintable(why));
+    QVERIFY(restored == distinctiveGlobals());
+    QCOMPARE(emulator->identity().fwVersion, carried);
+    QVERIFY(emulator->globals().settings() == distinctiveGlobals());
+
+    // Done links the device and offers synchronisation.
+    QTest::mouseClick(button("butt_done"), Qt::LeftButton);
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(label(), QStringLiteral("Connected"));
+    QVERIFY((*editor)->deviceLinked);
+    QVERIFY((*editor)->syncDialog->isVisible());
+    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
+    QVERIFY(!(*editor)->deviceManager->fwUpdateRequested);
+}
+
+// A device that answers from its bootloader is asked about, and updated without a backup.
+void TestDeviceFirmware::deviceInItsBootloader()
+{
+    QString question;
+    answerNextBox(&question);
+    startEditor(QByteArray("\x02\x00\x02", 3), true, true);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    QCOMPARE(question, QStringLiteral("Your device is in bootloader mode. Hit OK to attempt a firmware update."));
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return succeeded() || failed(); }, 40000));
+    QVERIFY2(succeeded(), qPrintable(console()));
+    QCOMPARE(progressValues(), QList<int>{50});
+    QVERIFY(console().contains(QLatin1String("\nUpdating Firmware...\n\nFirmware successfully updated to version 2.0.3")));
+    QCOMPARE(emulator->globals().requests(), 0);
+    QCOMPARE(emulator->globals().stored(), 0);
+    QCOMPARE(emulator->bootloader().images(), 1);
+    QCOMPARE(emulator->bootloader().enterCommands(), 0);
+}
+
+// "Update Firmware..." on a linked device, then Cancel: still linked, still kept awake.
+void TestDeviceFirmware::cancelOnTheFirstPageLeavesTheLink()
+{
+    startEditor(carried, false, true);
+    QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected") && (*editor)->syncDialog->isVisible(); }, 15000));
+    (*editor)->syncDialog->done(1);
+    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
+    (*editor)->updateFirmwareAction->trigger();
+    QVERIFY(dialog()->isVisible());
+    QTest::mouseClick(button("butt_cancel"), Qt::LeftButton);
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(label(), QStringLiteral("Connected"));
+    QVERIFY((*editor)->deviceLinked);
+    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
+    emulator->clearReceived();
+    QVERIFY(waitUntil([&] { return emulator->receivedBytes().contains(QByteArray(1, char(0xFE))); }, 3000));
+    QCOMPARE(emulator->globals().requests(), 0);
+    QCOMPARE(emulator->bootloader().enterCommands(), 0);
+}
+
+// Closing the dialog while the device is between firmware and bootloader ends the update
+// and tells the user what may be needed.
+void TestDeviceFirmware::closingDuringTheUpdateTellsTheUser()
+{
+    startEditor(QByteArray("\x02\x00\x02", 3), false, true);
+    EmulatorBootloader::Switches sw;
+    sw.bootloaderAnswers = false;
+    emulator->bootloader().setSwitches(sw);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return emulator->bootloader().enterCommands() == 1; }, 10000));
+    QString told;
+    answerNextBox(&told);
+    dialog()->close();
+    QVERIFY(told.contains(QLatin1String("unplug it and plug it in again")));
+    QCOMPARE((*editor)->deviceManager->fwUpdateState(), MidiDeviceManager::FwUpdateState::Idle);
+    QCOMPARE(label(), QStringLiteral("Not Connected"));
+    QVERIFY(!(*editor)->updateFirmwareAction->isEnabled());
+    // Nothing of the update carries on behind the closed dialog.
+    const auto &t = (*editor)->deviceManager->fwTimings;
+    QTest::qWait(t.bootloaderDeadline + 500);
+    QCOMPARE(console(), QString());
+    QCOMPARE(emulator->bootloader().images(), 0);
+}
+
+// Without a usable image the update is not offered, and Ok cannot start one.
+void TestDeviceFirmware::noImageNoUpdate()
+{
+    startEditor(carried, false, true);
+    QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected"); }, 15000));
+    (*editor)->syncDialog->done(1);
+    (*editor)->deviceManager->fwImage.clear();
+    (*editor)->slotEnableDisableMidiFunctions(true);
+    QVERIFY(!(*editor)->updateFirmwareAction->isEnabled());
+    (*editor)->slotForceFirmwareUpdate();
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    QVERIFY(failed());
+    QVERIFY(console().contains(QLatin1String("ERROR! Firmware file not found!")));
+    QCOMPARE(emulator->globals().requests(), 0);
+}
+
+VELKORA_TEST_MAIN(TestDeviceFirmware)
+#include "tst_devicefirmware.moc"
