@@ -6,10 +6,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev qtdeclarative5-dev libqt5quickwidgets5 qttools5-dev-tools
   qml-module-qtquick2 qml-module-qtquick-window2
-  librtmidi-dev libjack-jackd2-dev jackd2
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   clang libclang-rt-dev libbenchmark-dev
   fonts-liberation fonts-open-sans fonts-noto-core
   xvfb xauth
+  qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# starts a private JACK server and runs every test headless.
+# runs the MIDI tests on the ALSA sequencer in a small VM, then starts a private JACK
+# server and runs every test headless on it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -22,6 +23,9 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
   "$fuzz_build/corpus" >"$fuzz_build/fuzz.log" 2>&1 || { tail -50 "$fuzz_build/fuzz.log"; exit 1; }
 echo "Fuzzing the SysEx receiver: $(grep -o 'Done [0-9]* runs' "$fuzz_build/fuzz.log"), no fault"
 
+# The MIDI tests on ALSA: this machine has no sequencer, a VM with Debian's kernel has.
+bash scripts/test-alsa-vm.sh "$build"
+
 # A private JACK server: its own name, a dummy clock and a long period, which keeps
 # missed cycles (and the MIDI lost with them) rare.
 export JACK_DEFAULT_SERVER="velkora-test-$$"
@@ -38,4 +42,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+echo "The whole suite on JACK (the MIDI tests ran on ALSA above):"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

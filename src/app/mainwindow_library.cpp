@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QHash>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QListWidget>
 #include <QPainter>
@@ -39,9 +40,16 @@ QIcon slotLetterIcon(const QString &letters)
     QPixmap picture(100, 100);
     picture.fill(Qt::transparent);
     if (!letters.isEmpty()) {
+        // The letters fill the square in pixels, whatever the screen's resolution; more than
+        // one letter is made narrower so that every slot still shows.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(100);
+        const int width = QFontMetrics(font).horizontalAdvance(letters);
+        if (width > 100)
+            font.setPixelSize(qMax(1, 100 * 100 / width));
         QPainter painter(&picture);
         painter.setPen(Qt::white);
-        painter.setFont(QFont(QStringLiteral("Arial"), 100));
+        painter.setFont(font);
         painter.drawStaticText(0, 0, QStaticText(letters));
     }
     const QIcon icon(picture);

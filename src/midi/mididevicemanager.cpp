@@ -201,6 +201,8 @@ bool MidiDeviceManager::slotOpenMidiOut()
         std::lock_guard<std::mutex> guard(outLock);
         if (portOut < 0 || unsigned(portOut) >= midiOut->getPortCount())
             throw RtMidiError("there is no output port " + std::to_string(portOut), RtMidiError::INVALID_PARAMETER);
+        // Large SysEx on ALSA goes to this port by its address.
+        outSystemName = QString::fromStdString(midiOut->getPortName(unsigned(portOut)));
         outTrap.arm();
         midiOut->openPort(unsigned(portOut), MidiPlatform::outputPortName);
         outTrap.rethrow();
@@ -279,20 +281,29 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
         return;
     if (self->inputHalted)
         return;
-    if (!self->ioGate) {
-        self->log(QStringLiteral("ioGate stopped midiInCallback - message size: ") + QString::number(message->size()));
+    // Received messages pass whatever the gate says: a device answers while
+    // the request is still being handed to the output, and on ALSA that is
+    // the rule, not the exception.
+    std::vector<std::vector<unsigned char>> incomplete;
+    auto messages = MidiPlatform::splitReceived(*message, &incomplete);
+    for (const auto &cut : incomplete)
+        self->log(QStringLiteral("dropped an incomplete SysEx of %1 bytes, cut short by a status byte").arg(cut.size()));
+    for (auto &one : messages)
+        self->receiveOne(one);
+}
+
+void MidiDeviceManager::receiveOne(std::vector<unsigned char> &message)
+{
+    if (message.size() > size_t(largestDeliveredMessage)) {
+        log(QStringLiteral("ERROR- MIDI Message greater than 999 bytes (") + QString::number(message.size())
+            + QStringLiteral(" bytes) - write some more code to handle this!!"));
         return;
     }
-    if (message->size() > size_t(largestDeliveredMessage)) {
-        self->log(QStringLiteral("ERROR- MIDI Message greater than 999 bytes (") + QString::number(message->size())
-                  + QStringLiteral(" bytes) - write some more code to handle this!!"));
-        return;
-    }
-    const QByteArray bytes(reinterpret_cast<const char *>(message->data()), int(message->size()));
-    if (message->front() == sysExStart)
-        self->slotProcessSysEx(bytes, message);
+    const QByteArray bytes(reinterpret_cast<const char *>(message.data()), int(message.size()));
+    if (message.front() == sysExStart)
+        slotProcessSysEx(bytes, &message);
     else
-        self->slotParsePacket(bytes);
+        slotParsePacket(bytes);
 }
 
 void MidiDeviceManager::emitRxSysEx(const std::vector<unsigned char> *message)
@@ -341,19 +352,19 @@ void MidiDeviceManager::slotSendSysEx(unsigned char *sysEx, int len)
     ioGate = true;
 }
 
-void MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
+bool MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
 {
     QString failure;
     {
         std::lock_guard<std::mutex> guard(outLock);
         if (!midiOut)
-            return;
+            return true;
         // A closed port sends nothing; RtMidi on JACK would queue the bytes
         // for the next open, or wait for ever once its queue is full.
         if (!midiOut->isPortOpen())
-            return;
+            return true;
         try {
-            MidiPlatform::sendWhole(*midiOut, outTrap, bytes);
+            MidiPlatform::sendWhole(*midiOut, outTrap, bytes, outSystemName);
         } catch (const RtMidiError &e) {
             failure = QString::fromStdString(e.getMessage());
         }
@@ -361,5 +372,7 @@ void MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const
     if (!failure.isNull()) {
         log(errorPrefix + QLatin1Char(' ') + failure);
         emit signalFwConsoleMessage(errorPrefix + failure);
+        return false;
     }
+    return true;
 }

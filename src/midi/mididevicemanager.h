@@ -55,6 +55,8 @@ public:
     QTimer *globalsTimer = nullptr;
     quint8 pollTimeout = 0;
     int globalsTimerCount = 0;
+    // Closed while a SysEx is handed to the output: no short message is
+    // sent into it meanwhile. Received messages never wait for it.
     std::atomic<bool> ioGate{true};
     int portIn = -1;
     int portOut = -1;
@@ -149,7 +151,9 @@ private:
     void log(const QString &text) const;
     bool makeInput();
     bool makeOutput();
-    void sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
+    // False when the system refused the bytes (reported on the console).
+    bool sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
+    void receiveOne(std::vector<unsigned char> &message);
     bool versionsMatch() const;
     void handleFeedbackLoop();
     void emitRxSysEx(const std::vector<unsigned char> *message);
@@ -158,6 +162,7 @@ private:
     MidiPlatform::ErrorTrap outTrap;
     std::unique_ptr<RtMidiIn> midiIn;
     std::unique_ptr<RtMidiOut> midiOut;
+    QString outSystemName;
     // RtMidi is not thread-safe: one sender at a time on midiOut.
     std::mutex outLock;
 

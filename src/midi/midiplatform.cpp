@@ -1,6 +1,7 @@
 #include "midiplatform.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -13,6 +14,9 @@
 
 #ifdef VELKORA_HAVE_JACK
 #include <jack/jack.h>
+#endif
+#ifdef VELKORA_HAVE_ALSA
+#include <alsa/asoundlib.h>
 #endif
 
 namespace MidiPlatform {
@@ -358,10 +362,233 @@ bool isOwnPort(const QString &systemName, RtMidi::Api api)
     return false;
 }
 
-void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message)
+int alsaInputRoom(const QString &clientsReport, int client)
+{
+    const QString header = QStringLiteral("Client %1 :").arg(client, 3);
+    bool inClient = false;
+    bool inInput = false;
+    int size = -1;
+    for (const QString &raw : clientsReport.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Client "))) {
+            if (inClient)
+                break;
+            inClient = line.startsWith(header);
+            continue;
+        }
+        if (!inClient)
+            continue;
+        if (line.endsWith(QLatin1Char(':')) && line.contains(QLatin1String("pool"))) {
+            inInput = line.startsWith(QLatin1String("Input pool"));
+            continue;
+        }
+        if (!inInput)
+            continue;
+        const int colon = line.indexOf(QLatin1Char(':'));
+        const int value = colon < 0 ? -1 : line.mid(colon + 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Pool size")))
+            size = value;
+        else if (line.startsWith(QLatin1String("Cells in use")) && size >= 0)
+            return size - value;
+    }
+    return -1;
+}
+
+#ifdef VELKORA_HAVE_ALSA
+namespace {
+
+// RtMidi on ALSA cannot carry a large SysEx: a message beyond what the
+// receiving client's queue holds (some 5,500 bytes) never arrives, and its
+// encoder, whose buffer grows to the largest message sent and stays so,
+// swallows later spans smaller than that buffer. So a large SysEx goes out
+// through a sender of our own, in spans of one size, each written straight
+// to the destination so that a refusal is seen. A span the receiver's queue
+// cannot take is refused, and the receiver then loses what it had queued:
+// so each span waits until the queue has room for it, which the sequencer
+// reports for programs' clients. Elsewhere (a device's kernel client, whose
+// speed nothing tells) spans are paced by time alone, some 128 KB/s.
+const size_t alsaSpan = 512;
+const std::chrono::microseconds alsaGap{4000};
+const std::chrono::milliseconds alsaStall{3000};
+
+// Free cells in the input queue of a program's client, from the
+// sequencer's own report; -1 where it gives none (kernel clients, or no
+// /proc/asound).
+int alsaInputRoom(int client)
+{
+    QFile file(QStringLiteral("/proc/asound/seq/clients"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    // A /proc file has no size: read it whole rather than asking for its end.
+    return MidiPlatform::alsaInputRoom(QString::fromLatin1(file.readAll()), client);
+}
+
+// Cells one SysEx span takes in a receiver's queue: one for the event and
+// as many as its bytes fill.
+int alsaCells(size_t length)
+{
+    return 1 + int((length + sizeof(snd_seq_event_t) - 1) / sizeof(snd_seq_event_t));
+}
+
+class AlsaSender
+{
+public:
+    ~AlsaSender()
+    {
+        if (seq)
+            snd_seq_close(seq);
+    }
+
+    void send(const std::vector<unsigned char> &message, const QString &destination)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        open();
+        const std::vector<snd_seq_addr_t> targets = resolve(destination);
+        if (targets.empty())
+            throw RtMidiError("no ALSA port takes the message (" + destination.toStdString() + ")",
+                              RtMidiError::INVALID_USE);
+        const size_t spans = (message.size() + alsaSpan - 1) / alsaSpan;
+        std::vector<int> credits(targets.size(), 0);
+        for (size_t i = 0; i < spans; ++i) {
+            const size_t offset = i * alsaSpan;
+            const size_t length = std::min(alsaSpan, message.size() - offset);
+            for (size_t t = 0; t < targets.size(); ++t) {
+                const snd_seq_addr_t &target = targets[t];
+                waitForRoom(target, length, i > 0, &credits[t]);
+                snd_seq_event_t ev;
+                snd_seq_ev_clear(&ev);
+                snd_seq_ev_set_source(&ev, port);
+                snd_seq_ev_set_dest(&ev, target.client, target.port);
+                snd_seq_ev_set_direct(&ev);
+                snd_seq_ev_set_sysex(&ev, unsigned(length), const_cast<unsigned char *>(message.data() + offset));
+                const int result = snd_seq_event_output_direct(seq, &ev);
+                if (result < 0)
+                    throw RtMidiError("the ALSA sequencer refused bytes " + std::to_string(offset) + " to "
+                                          + std::to_string(offset + length) + " of "
+                                          + std::to_string(message.size()) + ": " + snd_strerror(result),
+                                      RtMidiError::DRIVER_ERROR);
+            }
+        }
+    }
+
+private:
+    // Waits until the target's queue has room for the span, or, where the
+    // sequencer does not tell, for the pace's gap after an earlier span.
+    // `credit` is the room known to be left since the queue was last read.
+    static void waitForRoom(const snd_seq_addr_t &target, size_t length, bool paced, int *credit)
+    {
+        const int cells = alsaCells(length);
+        if (*credit >= cells) {
+            *credit -= cells;
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const int room = alsaInputRoom(target.client);
+            if (room < 0) {
+                if (paced)
+                    std::this_thread::sleep_for(alsaGap);
+                return;
+            }
+            if (room >= cells) {
+                *credit = room - cells;
+                return;
+            }
+            if (std::chrono::steady_clock::now() - start > alsaStall)
+                throw RtMidiError("the ALSA client " + std::to_string(target.client) + " takes nothing in",
+                                  RtMidiError::DRIVER_ERROR);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    void open()
+    {
+        if (seq)
+            return;
+        int result = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK);
+        if (result < 0) {
+            seq = nullptr;
+            throw RtMidiError(std::string("cannot open the ALSA sequencer: ") + snd_strerror(result),
+                              RtMidiError::DRIVER_ERROR);
+        }
+        snd_seq_set_client_name(seq, outputClientName);
+        // No subscription capabilities: the port is never listed as a
+        // port of the system, it only sends where it is told to.
+        result = snd_seq_create_simple_port(seq, "SysEx", SND_SEQ_PORT_CAP_READ,
+                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (result < 0) {
+            snd_seq_close(seq);
+            seq = nullptr;
+            throw RtMidiError(std::string("cannot make the ALSA SysEx port: ") + snd_strerror(result),
+                              RtMidiError::DRIVER_ERROR);
+        }
+        port = result;
+    }
+
+    // A port that takes MIDI is the destination itself; a port that only
+    // gives (a virtual output of the emulator or the port watcher) sends to
+    // whoever subscribed to it.
+    std::vector<snd_seq_addr_t> resolve(const QString &destination)
+    {
+        static const QRegularExpression address(QStringLiteral("\\s(\\d+):(\\d+)$"));
+        const QRegularExpressionMatch match = address.match(destination);
+        if (!match.hasMatch())
+            return {};
+        snd_seq_addr_t root;
+        root.client = static_cast<unsigned char>(match.captured(1).toInt());
+        root.port = static_cast<unsigned char>(match.captured(2).toInt());
+        snd_seq_port_info_t *info;
+        snd_seq_port_info_alloca(&info);
+        if (snd_seq_get_any_port_info(seq, root.client, root.port, info) < 0)
+            return {};
+        if (snd_seq_port_info_get_capability(info) & SND_SEQ_PORT_CAP_WRITE)
+            return {root};
+        std::vector<snd_seq_addr_t> subscribers;
+        snd_seq_query_subscribe_t *query;
+        snd_seq_query_subscribe_alloca(&query);
+        snd_seq_query_subscribe_set_root(query, &root);
+        snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_index(query, 0);
+        while (snd_seq_query_port_subscribers(seq, query) >= 0) {
+            subscribers.push_back(*snd_seq_query_subscribe_get_addr(query));
+            snd_seq_query_subscribe_set_index(query, snd_seq_query_subscribe_get_index(query) + 1);
+        }
+        return subscribers;
+    }
+
+    std::mutex lock;
+    snd_seq_t *seq = nullptr;
+    int port = -1;
+};
+
+// What RtMidi's ALSA output cannot carry as it is: a SysEx beyond one span,
+// or one without its F7, which its encoder holds back as incomplete.
+bool needsAlsaSender(const std::vector<unsigned char> &message)
+{
+    return message.front() == 0xF0 && (message.size() > alsaSpan || message.back() != 0xF7);
+}
+
+AlsaSender &alsaSender()
+{
+    static AlsaSender sender;
+    return sender;
+}
+
+} // namespace
+#endif
+
+void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message, const QString &destination)
 {
     if (message.empty())
         return;
+#ifdef VELKORA_HAVE_ALSA
+    if (out.getCurrentApi() == RtMidi::LINUX_ALSA && needsAlsaSender(message)) {
+        alsaSender().send(message, destination);
+        return;
+    }
+#else
+    Q_UNUSED(destination)
+#endif
 #ifdef VELKORA_HAVE_JACK
     if (out.getCurrentApi() == RtMidi::UNIX_JACK) {
         const JackPace pace = jackPace();
@@ -384,6 +611,67 @@ void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char>
     trap.arm();
     out.sendMessage(&message);
     trap.rethrow(true);
+}
+
+namespace {
+
+bool isStatus(unsigned char byte)
+{
+    return byte >= 0x80;
+}
+
+bool isRealTime(unsigned char byte)
+{
+    return byte >= 0xF8;
+}
+
+} // namespace
+
+std::vector<std::vector<unsigned char>> splitReceived(const std::vector<unsigned char> &delivered,
+                                                      std::vector<std::vector<unsigned char>> *incomplete)
+{
+    using Message = std::vector<unsigned char>;
+    if (delivered.empty() || delivered.front() != 0xF0)
+        return {delivered};
+    std::vector<Message> messages;
+    size_t i = 0;
+    while (i < delivered.size()) {
+        if (delivered[i] == 0xF0) {
+            Message sysEx{0xF0};
+            size_t j = i + 1;
+            bool cut = false;
+            for (; j < delivered.size(); ++j) {
+                const unsigned char byte = delivered[j];
+                if (!isStatus(byte)) {
+                    sysEx.push_back(byte);
+                } else if (isRealTime(byte)) {
+                    messages.push_back({byte});
+                } else if (byte == 0xF7) {
+                    sysEx.push_back(byte);
+                    ++j;
+                    break;
+                } else {
+                    cut = true;
+                    break;
+                }
+            }
+            if (cut) {
+                if (incomplete)
+                    incomplete->push_back(sysEx);
+            } else {
+                messages.push_back(sysEx);
+            }
+            i = j;
+            continue;
+        }
+        // Anything else runs from its status byte to the next one.
+        size_t j = i + 1;
+        while (j < delivered.size() && !isStatus(delivered[j]))
+            ++j;
+        messages.emplace_back(delivered.begin() + long(i), delivered.begin() + long(j));
+        i = j;
+    }
+    return messages;
 }
 
 } // namespace MidiPlatform

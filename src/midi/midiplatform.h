@@ -72,8 +72,27 @@ bool isOwnPort(const QString &systemName);
 bool isOwnPort(const QString &systemName, RtMidi::Api api);
 
 // Sends one whole message. Where the system cannot carry it whole it goes
-// out in consecutive spans paced to the system's cycle; the far side
-// reassembles one message. Throws RtMidiError on failure.
-void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message);
+// out in consecutive spans of one fixed size, paced so that the far side
+// keeps up; the far side reassembles one message. On ALSA those spans need
+// to know where they go: `destination` is the system name of the port the
+// output is open on, or of a virtual port of this process (its subscribers
+// get the message). Throws RtMidiError on failure, never loses a span in
+// silence.
+void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message,
+               const QString &destination = QString());
+
+// Free cells in the input queue of one client, read from the ALSA
+// sequencer's report of its clients (/proc/asound/seq/clients); -1 where
+// the report shows none (a kernel client, or no such client).
+int alsaInputRoom(const QString &clientsReport, int client);
+
+// The messages in what an input delivered in one piece, MIDI-correct: RtMidi
+// on ALSA glues a SysEx that a status byte cut short onto what follows it.
+// A status byte other than real-time ends a SysEx there; the SysEx before it
+// is incomplete and goes to `incomplete`, never to the result. Real-time
+// bytes inside a SysEx are messages of their own, in the order they came.
+// A delivery that simply ends without F7 is kept as it came.
+std::vector<std::vector<unsigned char>> splitReceived(const std::vector<unsigned char> &delivered,
+                                                      std::vector<std::vector<unsigned char>> *incomplete = nullptr);
 
 } // namespace MidiPlatform

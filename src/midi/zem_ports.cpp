@@ -32,12 +32,25 @@ bool ZEM_Ports::makeProbes()
         if (!probesFailedLogged)
             qDebug().noquote() << QStringLiteral("Ports: cannot read the MIDI port lists:") << why;
         probesFailedLogged = true;
+        warnNoSystem(why);
         return false;
     }
     probesFailedLogged = false;
     probeIn = std::move(in);
     probeOut = std::move(out);
     return true;
+}
+
+// The one line that tells a user why no device shows up: a warning, so that it is seen where
+// debug output is filtered away, and said once.
+void ZEM_Ports::warnNoSystem(const QString &why)
+{
+    if (systemWarned)
+        return;
+    systemWarned = true;
+    qWarning().noquote() << QStringLiteral("MIDI: no MIDI system can be reached (%1); the editor goes on "
+                                           "without a device")
+                                .arg(why);
 }
 
 QStringList ZEM_Ports::systemNames(uchar direction)
@@ -77,6 +90,14 @@ void ZEM_Ports::slotPollDevices()
         probeIn.reset();
         probeOut.reset();
         return;
+    }
+    // Empty lists at the first look may mean that no MIDI system runs at all (JACK lists
+    // nothing without a server); only then is the system asked, once.
+    if (!systemChecked) {
+        systemChecked = true;
+        QString why;
+        if (inNames.isEmpty() && outNames.isEmpty() && !MidiPlatform::systemReachable(&why))
+            warnNoSystem(why);
     }
     // Any difference counts, not only a count: a port can be replaced by
     // another between two ticks.

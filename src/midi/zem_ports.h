@@ -48,6 +48,7 @@ public slots:
 
 private:
     bool makeProbes();
+    void warnNoSystem(const QString &why);
     // The system's names of every port of one direction, in port order.
     QStringList systemNames(uchar direction);
     int portNumber(uchar direction, const QString &name);
@@ -60,5 +61,7 @@ private:
     QStringList lastInNames;
     QStringList lastOutNames;
     bool probesFailedLogged = false;
+    bool systemChecked = false;
+    bool systemWarned = false;
     bool rescanFailed = false;
 };

@@ -9,13 +9,31 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QMessageBox>
 #include <QSettings>
 
 namespace {
 
 const char presetFilter[] = "Velkora Preset Files (*.velkorapreset)";
 const char presetExtension[] = ".velkorapreset";
+
+// A preset's name as a file name in the chosen folder: no separator may lead elsewhere, and
+// a leading dot would hide the file.
+QString fileNameFor(const QString &presetName)
+{
+    QString name;
+    for (const QChar c : presetName)
+        name += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            ? QLatin1Char('-')
+            : c;
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Preset");
+    return name + QLatin1String(presetExtension);
+}
 
 } // namespace
 
@@ -152,31 +170,44 @@ void PresetManager::slotExportPreset()
     if (stored.isEmpty() || !storedInfo.exists())
         folder = defaultPresetDirectory();
     else if (!storedInfo.isDir())
-        folder = storedInfo.absolutePath() + QLatin1Char('/');
-    else if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString start = folder + editBuffer.value(QStringLiteral("Preset_Name")).toString();
+        folder = storedInfo.absolutePath();
+    const QString presetName = editBuffer.value(QStringLiteral("Preset_Name")).toString();
+    const QString suggested = fileNameFor(presetName);
 
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Preset"), start,
-                                                      QLatin1String(presetFilter));
-    if (path.isEmpty())
+    QFileDialog dialog(this, tr("Save Preset"), folder, QLatin1String(presetFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QLatin1String(presetExtension).mid(1));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return;
+    QString path = dialog.selectedFiles().value(0);
+    // The dialog adds the extension only to a name without a dot of its own.
+    if (!path.endsWith(QLatin1String(presetExtension), Qt::CaseInsensitive)) {
+        path += QLatin1String(presetExtension);
+        if (QFileInfo::exists(path)) {
+            QMessageBox ask(QMessageBox::Question, tr("Save Preset"),
+                            tr("\"%1\" already exists. Replace it?").arg(QDir::toNativeSeparators(path)),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            ask.setTextFormat(Qt::PlainText);
+            if (ask.exec() != QMessageBox::Yes)
+                return;
+        }
+    }
     const QFileInfo target(path);
     settings.setValue(QStringLiteral("default_dir"), target.absoluteFilePath());
 
+    // A name kept as suggested keeps the preset's own name, separators and all.
     QString baseName = target.fileName();
-    baseName.remove(QLatin1String(presetExtension));
+    if (baseName == suggested && !presetName.trimmed().isEmpty())
+        baseName = presetName;
+    else
+        baseName.remove(QLatin1String(presetExtension));
     qDebug().noquote() << "filename:" << baseName;
     ParamMap preset = editBuffer;
     preset.insert(QStringLiteral("Preset_Name"), baseName);
 
-    const QByteArray json = PresetJson::indented(preset);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(json) != json.size()
-        || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!PresetJson::saveWhole(path, PresetJson::indented(preset), &reason))
         reportError(tr("The preset could not be exported to \"%1\" (%2).")
                         .arg(QDir::toNativeSeparators(path), reason));
-    }
 }

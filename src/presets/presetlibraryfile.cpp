@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -17,14 +16,14 @@ namespace {
 
 // Keys in the order of the positions they name: keys the editor wrote first,
 // by number (text order breaks past "Preset_999"), anything else after them.
-QStringList keysInOrder(const QStringList &keys, const QString &skipKey = QString())
+QStringList keysInOrder(const QStringList &keys, int skipIndex = -1)
 {
     QVector<QPair<int, QString>> numbered;
     QStringList others;
     for (const QString &key : keys) {
-        if (key == skipKey)
-            continue;
         const int i = PresetManager::libraryIndex(key);
+        if (i >= 0 && i == skipIndex)
+            continue;
         if (i >= 0)
             numbered.append({i, key});
         else
@@ -38,10 +37,10 @@ QStringList keysInOrder(const QStringList &keys, const QString &skipKey = QStrin
     return ordered + others;
 }
 
-QVariantList presetsInOrder(const QVariantMap &library, const QString &skipKey = QString())
+QVariantList presetsInOrder(const QVariantMap &library, int skipIndex = -1)
 {
     QVariantList presets;
-    for (const QString &key : keysInOrder(library.keys(), skipKey))
+    for (const QString &key : keysInOrder(library.keys(), skipIndex))
         presets.append(library.value(key));
     return presets;
 }
@@ -64,6 +63,18 @@ QString asideName(const QString &path)
     return candidate;
 }
 
+// Member names as a message shows them: quoted, at most ten.
+QString memberList(const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names.mid(0, 10))
+        shown << QLatin1Char('"') + name + QLatin1Char('"');
+    QString list = shown.join(QLatin1String(", "));
+    if (names.size() > 10)
+        list += PresetManager::tr(" and %n more", nullptr, names.size() - 10);
+    return list;
+}
+
 } // namespace
 
 void PresetManager::slotLoadJSON()
@@ -82,6 +93,9 @@ void PresetManager::slotLoadJSON()
     }
 
     QJsonObject content;
+    QByteArray readBytes;
+    QStringList repeated;
+    unkeptOriginal = QByteArray();
     if (libraryWritable && libraryFile->exists()) {
         if (!libraryFile->open(QIODevice::ReadOnly)) {
             // What cannot be read must not be overwritten.
@@ -93,12 +107,16 @@ void PresetManager::slotLoadJSON()
             const QByteArray bytes = libraryFile->readAll();
             libraryFile->close();
             QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+            repeated = PresetJson::repeatedMembers(bytes);
+            const QJsonDocument document = QJsonDocument::fromJson(
+                repeated.isEmpty() ? bytes : PresetJson::lastOfEachMember(bytes), &error);
             if (bytes.trimmed().isEmpty()) {
                 // An empty file holds nothing to keep.
             } else if (error.error == QJsonParseError::NoError && document.isObject()) {
                 content = document.object();
+                readBytes = bytes;
             } else {
+                repeated.clear();
                 const QString reason = error.error != QJsonParseError::NoError
                     ? error.errorString()
                     : tr("it does not hold a JSON object");
@@ -127,32 +145,38 @@ void PresetManager::slotLoadJSON()
     qDebug().noquote() << "curdir: " << QDir::currentPath() << "\njsonPath: " << path
                        << "\nappDir: " << QCoreApplication::applicationDirPath();
 
-    // Members that hold no preset (a preset file put in the library's place,
-    // a hand-made note) would be lost to the rewrite: keep the file beside it.
+    // What the rewrite would lose (members that hold no preset, the earlier of two members of
+    // one name) is first kept beside the library, and the user told which members.
     QStringList strays;
     for (auto it = content.constBegin(); it != content.constEnd(); ++it) {
-        if (libraryIndex(it.key()) < 0 && !it.value().isObject())
+        if (!it.value().isObject())
             strays << it.key();
     }
-    if (!strays.isEmpty()) {
-        const QString aside = asideName(path);
-        if (!QFile::copy(path, aside)) {
-            libraryWritable = false;
-            jsonMasterMap.clear();
-            jsonMasterMapEDITABLE.clear();
-            reportError(tr("The preset library \"%1\" holds %2 members that are not presets and "
-                           "could not be copied aside. It is left untouched; changes to the "
-                           "library will not be saved.")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(strays.size()));
-            return;
+    if (!strays.isEmpty() || !repeated.isEmpty()) {
+        QStringList found;
+        if (!strays.isEmpty())
+            found << tr("holds members that are not presets: %1").arg(memberList(strays));
+        if (!repeated.isEmpty())
+            found << tr("names %1 more than once (only the last of each was read)")
+                         .arg(memberList(repeated));
+        const QString what = tr("The preset library %1.").arg(found.join(tr("; it ")));
+        unkeptOriginal = readBytes;
+        QString aside;
+        QString reason;
+        if (keepOriginalAside(&aside, &reason)) {
+            reportError(what + QLatin1Char(' ')
+                        + tr("The file was kept as \"%1\"; the editor goes on with the presets "
+                             "it could read.")
+                              .arg(QDir::toNativeSeparators(aside)));
+        } else {
+            reportError(what + QLatin1Char(' ')
+                        + tr("The file could not be copied aside (%1). The editor shows the "
+                             "presets it could read but will not save the library until the "
+                             "file can be kept: free some space, then save again.")
+                              .arg(reason));
         }
         for (const QString &key : qAsConst(strays))
             content.remove(key);
-        reportError(tr("The preset library holds %1 members that are not presets. The file was "
-                       "kept as \"%2\"; the editor goes on with the presets it holds.")
-                        .arg(strays.size())
-                        .arg(QDir::toNativeSeparators(aside)));
     }
 
     // Positions run from 0 without gaps: a gap would let the next new preset
@@ -170,15 +194,26 @@ void PresetManager::slotLoadJSON()
         if (added > 0)
             qDebug().noquote() << "**** NOT FOUND in JSON ****" << key << added
                                << "keys completed from the defaults";
-        changed = changed || added > 0 || !entry.isObject() || key != libraryKey(i);
+        changed = changed || added > 0 || key != libraryKey(i);
     }
     if (presets.isEmpty())
         presets.append(defaultParamMap);
 
     jsonMasterMapEDITABLE = keyedByPosition(presets);
     jsonMasterMap = jsonMasterMapEDITABLE;
-    if (changed)
+    // While the original waits to be kept, the first save writes the library.
+    if (unkeptOriginal.isNull() && (changed || !strays.isEmpty() || !repeated.isEmpty()))
         writeLibraryFile(jsonMasterMap);
+}
+
+bool PresetManager::keepOriginalAside(QString *aside, QString *reason)
+{
+    const QString path = libraryFile ? libraryFile->fileName() : libraryFilePath();
+    *aside = asideName(path);
+    if (!PresetJson::saveWhole(*aside, unkeptOriginal, reason))
+        return false;
+    unkeptOriginal = QByteArray();
+    return true;
 }
 
 bool PresetManager::writeLibraryFile(const QVariantMap &library)
@@ -191,18 +226,24 @@ bool PresetManager::writeLibraryFile(const QVariantMap &library)
                         .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    const QByteArray json = PresetJson::indented(library);
-    QSaveFile file(path);
     QString reason;
+    if (!unkeptOriginal.isNull()) {
+        QString aside;
+        if (!keepOriginalAside(&aside, &reason)) {
+            qWarning() << "File could not be saved!";
+            reportError(tr("The preset library was not saved: its original file, which holds "
+                           "members the editor could not read, could not be copied aside (%1). "
+                           "Free some space, then save again.")
+                            .arg(reason));
+            return false;
+        }
+        reportError(tr("The original preset library was kept as \"%1\".")
+                        .arg(QDir::toNativeSeparators(aside)));
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         reason = tr("its folder could not be created");
-    else if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        reason = file.errorString();
-    else if (file.write(json) != json.size() || !file.commit())
-        reason = file.errorString();
-    if (reason.isEmpty())
+    else if (PresetJson::saveWhole(path, PresetJson::indented(library), &reason))
         return true;
-    file.cancelWriting();
     qWarning() << "File could not be saved!";
     reportError(tr("The preset library could not be saved to \"%1\" (%2). The file keeps its "
                    "previous content; your edits are still unsaved.")
@@ -246,7 +287,7 @@ bool PresetManager::slotWritePresetToJSON(QVariantMap preset, int newOrOld)
 
 QVariantMap PresetManager::withoutPreset(const QVariantMap &library, int index)
 {
-    return keyedByPosition(presetsInOrder(library, libraryKey(index)));
+    return keyedByPosition(presetsInOrder(library, index));
 }
 
 bool PresetManager::slotRemovePresetFromJSON(int presetIndex)

@@ -111,6 +111,8 @@ private:
     // Writes the whole library atomically; on failure the file keeps its
     // previous content and the user is told.
     bool writeLibraryFile(const QVariantMap &library);
+    // Copies the library file as read at start-up beside it, under a new name.
+    bool keepOriginalAside(QString *aside, QString *reason);
     // The one place where the user hears of a failure.
     void reportError(const QString &text) const;
     void storeDefaults();
@@ -127,4 +129,7 @@ private:
     // False while an unreadable library file could not be moved aside:
     // nothing may overwrite it then.
     bool libraryWritable = true;
+    // The library file as read at start-up while it holds members the editor would drop and
+    // could not yet be copied aside: no save until it is kept. Null otherwise.
+    QByteArray unkeptOriginal;
 };

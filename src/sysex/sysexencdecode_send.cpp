@@ -46,6 +46,28 @@ qint64 numberOf(const QVariant &value)
     }
 }
 
+// A number written by its digits, of any length, as its low 32 bits (two's complement when
+// negative): no field is wider. False for anything but an optional sign and digits.
+bool lowBitsOfDigits(const QString &text, uint *bits)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+')))
+        i = 1;
+    if (i == t.size())
+        return false;
+    uint n = 0;
+    for (; i < t.size(); ++i) {
+        const int digit = t.at(i).unicode() - '0';
+        if (digit < 0 || digit > 9)
+            return false;
+        n = n * 10u + uint(digit);
+    }
+    *bits = negative ? 0u - n : n;
+    return true;
+}
+
 } // namespace
 
 int SysExEncDecode::wireValue(int keyIndex, const QVariant &value)
@@ -179,11 +201,10 @@ uint SysExEncDecode::sequencerNumber(const QMap<QString, QVariant> &preset, cons
     if (it == preset.constEnd())
         return 0;
     if (it->type() == QVariant::String) {
-        bool ok = false;
-        const qint64 n = it->toString().trimmed().toLongLong(&ok);
-        if (!ok)
+        uint bits = 0;
+        if (!lowBitsOfDigits(it->toString(), &bits))
             unknownTexts << QStringLiteral("%1=\"%2\"").arg(key, it->toString());
-        return ok ? uint(n) : 0;
+        return bits;
     }
     return uint(numberOf(*it));
 }

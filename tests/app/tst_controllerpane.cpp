@@ -153,7 +153,7 @@ void TestControllerPane::selectingIsNoEdit()
     store({{"Controller_Key_1_Keyboard_Layer_Enable_Disable", false},
            {"Controller_Key_1_Controller_Layer_Enable_Disable", true},
            {"Controller_Key_1_Toggle_On_Off", true},
-           {"Controller_Global_MIDI_Output_Device", "USB 2"}});
+           {"Controller_Global_MIDI_Output_Device", "Expander"}});
     const ParamMap before = editor->presets()->editBuffer;
     emit editor->widget<QPushButton>("Key_Highlight_1")->pressed();
     emit editor->widget<QPushButton>("Key_Highlight_0")->pressed();

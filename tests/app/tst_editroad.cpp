@@ -34,6 +34,9 @@ private slots:
     void noMessageWhileUnsynchronised();
     void refreshFromFactoryPresetIsNoEdit_data();
     void refreshFromFactoryPresetIsNoEdit();
+    void refreshShows_data();
+    void refreshShows();
+    void keysWithoutWidgetsAreIgnored();
     void foreignComboTextIsKept();
     void thresholdsRelaxBeforeAPresetIsShown();
     void valuesShownAreValuesStored_data();
@@ -149,6 +152,63 @@ void TestEditRoad::refreshFromFactoryPresetIsNoEdit()
             QCOMPARE(combo->currentText(), text);
         }
     }
+}
+
+void TestEditRoad::refreshShows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("check box 0") << "CV_Gate_S_Trig" << QVariant(0) << "unchecked";
+    QTest::newRow("check box -3") << "CV_Gate_S_Trig" << QVariant(-3) << "unchecked";
+    QTest::newRow("check box 1") << "CV_Gate_S_Trig" << QVariant(1) << "checked";
+    QTest::newRow("check box 2") << "Keyboard_Global_LED_Mode" << QVariant(2) << "checked";
+    QTest::newRow("check box true") << "CV_Gate_Articulation" << QVariant(true) << "checked";
+    QTest::newRow("input type") << "CV_Out_CV_1_MIDI_Input_Type" << QVariant("Pitch CV") << "Pitch CV";
+    QTest::newRow("input type with CV Out") << "CV_Out_CV_2_MIDI_Input_Type" << QVariant("Velocity CV Out CV")
+                                            << "Velocity CV";
+    QTest::newRow("other letter case") << "Keyboard_Velocity_Curve" << QVariant("LINEAR") << "";
+    QTest::newRow("trailing blank") << "Keyboard_Velocity_Curve" << QVariant("Linear ") << "";
+    QTest::newRow("channel") << "Keyboard_Global_LED_Remote_Channel" << QVariant(15) << "16";
+    QTest::newRow("output device") << "Controller_Global_MIDI_Output_Device" << QVariant("Expander") << "Expander";
+}
+
+// What a stored value looks like in its widget; nothing of it is an edit.
+void TestEditRoad::refreshShows()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    EditorWindow &e = *editor;
+    e.presets()->syncFlag = true;
+    e.presets()->editBuffer.insert(key, stored);
+    e->slotUpdateParametersUi(e.presets()->editBuffer);
+    QWidget *widget = e.widget<QWidget>(key);
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        QCOMPARE(box->isChecked() ? QString("checked") : QString("unchecked"), shown);
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        QCOMPARE(combo->currentText(), shown);
+    else
+        QCOMPARE(static_cast<QSpinBox *>(widget)->text(), shown);
+    QCOMPARE(e.presets()->editBuffer.value(key), stored);
+    QCOMPARE(e.messages->count(), 0);
+    QVERIFY(!e.presets()->dirty);
+}
+
+// Keys without a widget of their own, and an empty map, change nothing.
+void TestEditRoad::keysWithoutWidgetsAreIgnored()
+{
+    EditorWindow &e = *editor;
+    auto *note = e.widget<QSpinBox>("Controller_Key_Note_Number");
+    const int shownNote = note->value();
+    const ParamMap before = e.presets()->editBuffer;
+    e->slotUpdateParametersUi(QVariantMap());
+    e->slotUpdateParametersUi(QVariantMap{{"Controller_Key_0_Note_Number", 99}, {"Preset_Name", "x"},
+                                          {"Keyboard_CC_03_Gain", 5}, {"SEQ_KB_lower", 3}});
+    QCOMPARE(note->value(), shownNote);
+    QCOMPARE(e.presets()->editBuffer, before);
+    QCOMPARE(e.messages->count(), 0);
 }
 
 // A text the list lacks shows blank, stays in the preset, and a blank combo stores nothing.

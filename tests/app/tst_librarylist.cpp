@@ -64,6 +64,7 @@ private slots:
     void deleteRenumbers_data();
     void deleteRenumbers();
     void everySwitchWithEditsAsks();
+    void deleteAsksWithThePlainName();
 };
 
 void TestLibraryList::showsTheLibraryInOrder()
@@ -162,6 +163,24 @@ void TestLibraryList::slotLettersAndOneSlotSend()
     const int d = paintedPixels(e.list()->item(3)->icon());
     QVERIFY(ac > 0 && d > 0 && ac != d);
 
+    // A preset in all four slots shows all four letters: made small enough to fit the picture,
+    // they leave its lower half empty and reach its right edge.
+    setSlots({3, 3, 3, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
+    const QImage picture = e.list()->item(3)->icon().pixmap(100, 100).toImage();
+    int low = 0, right = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool ink = qAlpha(picture.pixel(x, y)) > 0;
+            low += ink && y >= 60;
+            right += ink && x >= 75;
+        }
+    QCOMPARE(low, 0);
+    QVERIFY(right > 20);
+    QCOMPARE(paintedPixels(e.list()->item(2)->icon()), 0);
+    setSlots({2, -1, 2, 3});
+    e->slotUpdateLibraryPresetsListUi(QVariantMap(), 3, 0);
+
     // A send to slot B: one message, and the letter B beside the selected preset.
     e.presets()->syncFlag = true;
     e.widget<QPushButton>("syncPreset1")->click();
@@ -251,6 +270,29 @@ void TestLibraryList::everySwitchWithEditsAsks()
     emit e.list()->itemDoubleClicked(e.list()->item(2));
     QCOMPARE(asked, 2);
     QCOMPARE(e.presets()->selectedPresetIndex, 0);
+}
+
+// The question names the current row's preset as plain text; Delete deletes that row.
+void TestLibraryList::deleteAsksWithThePlainName()
+{
+    startEditor({"First", "<b>Bold</b>", "Third"});
+    EditorWindow &e = *editor;
+    e.list()->setCurrentRow(1);
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == "Delete")
+                    button->click();
+        }
+    });
+    answer.start(5);
+    e.widget<QPushButton>("deletePreset")->click();
+    QCOMPARE(asked, QString("Are you sure you want to delete the preset:\n\"<b>Bold</b>\"?"));
+    QCOMPARE(e.listTexts(), (QStringList{"[ First ]", "Third"}));
 }
 
 VELKORA_TEST_MAIN(TestLibraryList)

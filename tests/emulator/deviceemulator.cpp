@@ -60,9 +60,19 @@ bool DeviceEmulator::plug(QString *why)
             *why = QString::fromStdString(e.getMessage());
         return false;
     }
+    // A large or cut SysEx on ALSA goes to whoever subscribed to the output
+    // port; the platform's sender finds them by the port's system name.
+    const QString outClient = clientName + QStringLiteral(" In:");
+    QString outName;
+    for (unsigned i = 0; i < newIn->getPortCount(); ++i) {
+        const QString name = QString::fromStdString(newIn->getPortName(i));
+        if (name.startsWith(outClient) && MidiPlatform::portNameFix(name) == portName)
+            outName = name;
+    }
     {
         std::lock_guard<std::mutex> guard(sendLock);
         out = std::move(newOut);
+        outSystemName = outName;
     }
     in = std::move(newIn);
     return true;
@@ -112,7 +122,7 @@ bool DeviceEmulator::send(const QByteArray &bytes, QString *why)
         if (!out)
             throw RtMidiError("the emulator is unplugged", RtMidiError::INVALID_USE);
         const std::vector<unsigned char> message(bytes.begin(), bytes.end());
-        MidiPlatform::sendWhole(*out, trap, message);
+        MidiPlatform::sendWhole(*out, trap, message, outSystemName);
     } catch (const RtMidiError &e) {
         if (why)
             *why = QString::fromStdString(e.getMessage());

@@ -75,6 +75,7 @@ private:
     MidiPlatform::ErrorTrap trap;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
+    QString outSystemName;
     mutable std::mutex lock;     // record, identity and responders
     std::mutex sendLock;         // one sender at a time on `out`
     QElapsedTimer clock;

@@ -307,6 +307,7 @@ private slots:
     void coversLieOnTop();
     void controlsInViewAndApart();
     void cursorsAndFonts();
+    void trackNumbersUnderTheLabelSheet();
     void gainPalettes();
     void picturesLoaded_data();
     void picturesLoaded();
@@ -1027,7 +1028,10 @@ void TestFormStructure::cursorsAndFonts()
         QVERIFY2(button->testAttribute(Qt::WA_SetCursor), qPrintable(button->objectName()));
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     }
+    // The list's own cursor is its viewport's; scroll bars and border keep the arrow.
     QCOMPARE(ui.presetLibraryList->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(ui.presetLibraryList->viewport()->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!ui.presetLibraryList->testAttribute(Qt::WA_SetCursor));
     QCOMPARE(ui.tabWidget->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(ui.tab_kb->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(ui.tab_kb->testAttribute(Qt::WA_SetCursor));
@@ -1046,6 +1050,27 @@ void TestFormStructure::cursorsAndFonts()
     }
     QCOMPARE(ui.plainTextEdit->font().family(), QStringLiteral("Open Sans Semibold"));
     QCOMPARE(ui.plainTextEdit->font().pointSize(), 11);
+}
+
+void TestFormStructure::trackNumbersUnderTheLabelSheet()
+{
+    // The window sets a sheet for every label on the central widget; the track numbers keep
+    // the form's font all the same.
+    QMainWindow fresh;
+    Ui_MainWindow form;
+    form.setupUi(&fresh);
+    QFile sheet(QStringLiteral(":/stylesheets/resources/stylesheets/ParamLabelsMac.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    form.centralWidget->setStyleSheet(QString::fromLatin1(sheet.readAll()));
+    form.tabWidget->setCurrentWidget(form.tab_seq);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QCOMPARE(form.label_86->font().pointSize(), 10); // the sheet does reach the labels
+    for (QLabel *number : {form.label_43, form.label_53, form.label_56}) {
+        QCOMPARE(number->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(number->font().pointSize(), 20);
+        QCOMPARE(number->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
 }
 
 void TestFormStructure::gainPalettes()

@@ -88,6 +88,88 @@ private slots:
         QCOMPARE(MidiPlatform::apiFromName(name), api);
     }
 
+    void splitReceived_data()
+    {
+        QTest::addColumn<QByteArray>("delivered");
+        QTest::addColumn<QList<QByteArray>>("messages");
+        QTest::addColumn<QList<QByteArray>>("incomplete");
+
+        const QByteArray reply = QByteArray::fromHex("F07E000602000F3A7A001900010000020003F7");
+        const QByteArray cut = QByteArray::fromHex("F00102030405");
+        using L = QList<QByteArray>;
+        QTest::newRow("whole SysEx") << reply << L{reply} << L{};
+        QTest::newRow("short message") << QByteArray::fromHex("903C64") << L{QByteArray::fromHex("903C64")} << L{};
+        QTest::newRow("running status kept") << QByteArray::fromHex("3C64") << L{QByteArray::fromHex("3C64")} << L{};
+        QTest::newRow("no F7, nothing after: as it came") << cut << L{cut} << L{};
+        QTest::newRow("cut by the next SysEx") << cut + reply << L{reply} << L{cut};
+        QTest::newRow("cut by a note on") << cut + QByteArray::fromHex("903C64") << L{QByteArray::fromHex("903C64")}
+                                          << L{cut};
+        QTest::newRow("cut by a song position") << cut + QByteArray::fromHex("F20102")
+                                                << L{QByteArray::fromHex("F20102")} << L{cut};
+        QTest::newRow("cut twice") << cut + cut + reply << L{reply} << L{cut, cut};
+        QTest::newRow("real-time inside stays out of it")
+            << QByteArray::fromHex("F001F80203FEF7") << L{QByteArray::fromHex("F8"), QByteArray::fromHex("FE"),
+                                                          QByteArray::fromHex("F0010203F7")} << L{};
+        QTest::newRow("two whole SysEx") << reply + reply << L{reply, reply} << L{};
+        QTest::newRow("cut, then two short messages")
+            << cut + QByteArray::fromHex("903C64B00705") << L{QByteArray::fromHex("903C64"), QByteArray::fromHex("B00705")}
+            << L{cut};
+        QTest::newRow("bare F0 cut") << QByteArray::fromHex("F0903C64") << L{QByteArray::fromHex("903C64")}
+                                     << L{QByteArray::fromHex("F0")};
+    }
+
+    void splitReceived()
+    {
+        QFETCH(QByteArray, delivered);
+        QFETCH(QList<QByteArray>, messages);
+        QFETCH(QList<QByteArray>, incomplete);
+        const auto bytes = [](const std::vector<std::vector<unsigned char>> &list) {
+            QList<QByteArray> out;
+            for (const auto &m : list)
+                out << QByteArray(reinterpret_cast<const char *>(m.data()), int(m.size()));
+            return out;
+        };
+        std::vector<std::vector<unsigned char>> cut;
+        const auto got = MidiPlatform::splitReceived({delivered.begin(), delivered.end()}, &cut);
+        QCOMPARE(bytes(got), messages);
+        QCOMPARE(bytes(cut), incomplete);
+    }
+
+    void alsaInputRoom_data()
+    {
+        QTest::addColumn<int>("client");
+        QTest::addColumn<int>("room");
+        QTest::newRow("program's client") << 132 << 200 - 37;
+        QTest::newRow("input pool only") << 130 << 200;
+        QTest::newRow("kernel client") << 14 << -1;
+        QTest::newRow("client without pools") << 131 << -1;
+        QTest::newRow("no such client") << 150 << -1;
+        QTest::newRow("two-digit number is not a prefix") << 13 << -1;
+    }
+
+    void alsaInputRoom()
+    {
+        // As the sequencer of Debian's 6.1 kernel reports its clients.
+        const QString report = QStringLiteral(
+            "Client info\n  cur  clients : 6\n\n"
+            "Client  14 : \"Midi Through\" [Kernel Legacy]\n"
+            "  Port   0 : \"Midi Through Port-0\" (RWe-)\n"
+            "Client 130 : \"RtMidi Input Client\" [User Legacy]\n"
+            "  Input pool :\n    Pool size          : 200\n    Cells in use       : 0\n"
+            "Client 131 : \"RtMidi Output Client\" [User Legacy]\n"
+            "Client 132 : \"RtMidi Input Client\" [User Legacy]\n"
+            "  Port   0 : \"RtMidi Input\" (-We-)\n    Connected From: 129:0\n"
+            "  Output pool :\n    Pool size          : 500\n    Cells in use       : 3\n"
+            "    Peak cells in use  : 9\n"
+            "  Input pool :\n    Pool size          : 200\n    Cells in use       : 37\n"
+            "    Peak cells in use  : 74\n    Alloc success      : 5\n    Alloc failures     : 0\n"
+            "Client 133 : \"RtMidi Output Client\" [User Legacy]\n"
+            "  Port   0 : \"RtMidi Output\" (R-e-)\n");
+        QFETCH(int, client);
+        QFETCH(int, room);
+        QCOMPARE(MidiPlatform::alsaInputRoom(report, client), room);
+    }
+
     void chosenSystemFollowsTheOverride()
     {
         // Without an ALSA sequencer only JACK can be chosen here; with the

@@ -50,6 +50,22 @@ private slots:
         link.slotSendSysExBA(QByteArray("\xF0\x7E\x7F\x06\x01\xF7", 6));
         QVERIFY(link.ioGate);
     }
+
+    void reasonShowsWhereDebugOutputDoesNot()
+    {
+        // Many systems filter debug output away; the one line that says why no device shows up
+        // is still printed, once.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+        LogCapture capture;
+        {
+            ZEM_Ports watcher;
+            for (int tick = 0; tick < 5; ++tick)
+                watcher.slotPollDevices();
+        }
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(capture.count(QStringLiteral("MIDI: no MIDI system can be reached")), 1);
+        QVERIFY(capture.contains(QStringLiteral("(no JACK server is running)")));
+    }
 };
 
 VELKORA_TEST_MAIN(NoMidiSystemTest)

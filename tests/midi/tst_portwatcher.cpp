@@ -213,6 +213,27 @@ private slots:
         QCOMPARE(log.about(QStringLiteral("Velkora Virtual Out")), QStringList{"IN CONNECT"});
     }
 
+    void kernelPortsOnAlsaByTheirOwnNames()
+    {
+        if (MidiPlatform::api() != RtMidi::LINUX_ALSA)
+            QSKIP("the kernel's ports exist on the ALSA sequencer only");
+        ZEM_Ports watcher;
+        PortLog log(&watcher);
+        // A link sending a large SysEx has its own sender client: still never a port.
+        MidiDeviceManager link(nullptr, 0, QStringLiteral("MIDI Thru"));
+        link.updatePortOut(0);
+        link.slotSendSysExBA(QByteArray(2000, 0x10).prepend('\xF0').append('\xF7'));
+        watcher.slotPollDevices();
+        // The sequencer's own port and the sound modules' virtual raw MIDI
+        // ports, without "client:" or their changing client numbers.
+        for (const QString &name : {QStringLiteral("Midi Through Port-0"), QStringLiteral("VirMIDI 0-0")}) {
+            QVERIFY2(watcher.inPorts.contains(name) && watcher.outPorts.contains(name), qPrintable(log.reports.join('\n')));
+            QVERIFY(watcher.getInPortNumber(name) >= 0 && watcher.getOutPortNumber(name) >= 0);
+        }
+        for (const QString &report : log.reports)
+            QVERIFY2(!report.contains(QLatin1String("RtMidi")) && !report.contains(QLatin1Char(':')), qPrintable(report));
+    }
+
     void linkFollowsItsDevice()
     {
         DeviceEmulator other(QStringLiteral("Shifter"), QStringLiteral("Pad"));

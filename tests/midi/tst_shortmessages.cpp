@@ -191,6 +191,8 @@ private slots:
     {
         QFETCH(QStringList, sent);
         QFETCH(QStringList, events);
+        if (MidiPlatform::api() == RtMidi::LINUX_ALSA && sent.first().startsWith(QLatin1String("3")))
+            QSKIP("the ALSA sequencer carries whole events, never a data byte without its status");
         QStringList got;
         // A lost cycle would break a sequence: try it again on a fresh link.
         for (int attempt = 0; attempt < 3 && got != events; ++attempt) {

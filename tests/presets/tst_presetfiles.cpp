@@ -141,24 +141,30 @@ private slots:
     void exportNaming_data()
     {
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("writtenAs");
         QTest::addColumn<QString>("storedName");
-        QTest::newRow("with the extension") << "Warm Pad.velkorapreset" << "Warm Pad";
-        QTest::newRow("extension in other case") << "Warm Pad.VELKORAPRESET" << "Warm Pad.VELKORAPRESET";
-        QTest::newRow("without the extension") << "Warm Pad" << "Warm Pad";
+        QTest::newRow("with the extension") << "Warm Pad.velkorapreset" << "Warm Pad.velkorapreset" << "Warm Pad";
+        QTest::newRow("extension in other case")
+            << "Warm Pad.VELKORAPRESET" << "Warm Pad.VELKORAPRESET" << "Warm Pad.VELKORAPRESET";
+        // The file gets the extension, so that Import lists it.
+        QTest::newRow("without the extension") << "Warm Pad" << "Warm Pad.velkorapreset" << "Warm Pad";
+        QTest::newRow("a dot of its own") << "Mr. Warm" << "Mr. Warm.velkorapreset" << "Mr. Warm";
     }
     void exportNaming()
     {
         QFETCH(QString, fileName);
+        QFETCH(QString, writtenAs);
         QFETCH(QString, storedName);
         presets->editBuffer.insert("SEQ_tempo", 133);
         presets->dirty = true;
         const ParamMap editBuffer = presets->editBuffer;
-        const QString file = pathFor(fileName);
-        ModalAnswerer answerer(answerFileDialog(file));
+        const QString file = pathFor(writtenAs);
+        ModalAnswerer answerer(answerFileDialog(pathFor(fileName)));
 
         presets->slotExportPreset();
 
         QVERIFY(answerer.messages.isEmpty());
+        QCOMPARE(QDir(store->path()).entryList({"*arm*"}, QDir::Files), QStringList{writtenAs});
         const QByteArray bytes = readFile(file);
         QVERIFY(bytes.startsWith("{\n    \"CV_Gate_Articulation\": 1,\n"));
         QVERIFY(bytes.endsWith("\n}\n"));
@@ -177,6 +183,66 @@ private slots:
         }
         QCOMPARE(presets->editBuffer.value("SEQ_tempo"), QVariant(133));
         QCOMPARE(name(presets->editBuffer), storedName);
+    }
+
+    void exportSuggestsASafeName_data()
+    {
+        QTest::addColumn<QString>("presetName");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("plain") << "Warm Pad" << "Warm Pad.velkorapreset";
+        QTest::newRow("a separator") << "AC/DC Lead" << "AC-DC Lead.velkorapreset";
+        QTest::newRow("the other separator") << "AC\\DC Lead" << "AC-DC Lead.velkorapreset";
+        QTest::newRow("up a folder") << "../../Lead" << "-..-Lead.velkorapreset";
+        QTest::newRow("only dots") << ".." << "Preset.velkorapreset";
+        QTest::newRow("hidden") << ".Lead" << "Lead.velkorapreset";
+        QTest::newRow("empty") << "" << "Preset.velkorapreset";
+    }
+    void exportSuggestsASafeName()
+    {
+        QFETCH(QString, presetName);
+        QFETCH(QString, suggested);
+        const QString folder = QFileInfo(pathFor("sets/deeper")).absoluteFilePath();
+        QDir().mkpath(folder);
+        QSettings().setValue("default_dir", folder + "/");
+        presets->editBuffer.insert("Preset_Name", presetName);
+        QString seenFolder;
+        QString seenName;
+        ModalAnswerer answerer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return;
+            if (!seenFolder.isEmpty()) {
+                dialog->reject(); // a dialog that stays open after its answer had no file name
+                return;
+            }
+            seenFolder = dialog->directory().absolutePath();
+            if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
+                seenName = edit->text();
+            static_cast<QDialog *>(dialog)->accept(); // the suggestion as it stands
+        });
+
+        presets->slotExportPreset();
+
+        QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join('\n')));
+        QCOMPARE(seenFolder, folder);
+        QCOMPARE(seenName, suggested);
+        // Nothing lands anywhere but in the chosen folder, and the preset keeps its name.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{suggested});
+        QCOMPARE(QDir(pathFor("sets")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        const QVariantMap written = QJsonDocument::fromJson(readFile(folder + "/" + suggested)).object().toVariantMap();
+        QCOMPARE(name(written), presetName.isEmpty() ? QStringLiteral("Preset") : presetName);
+    }
+
+    void exportAsksBeforeReplacingUnderTheExtension()
+    {
+        // The dialog asked about "Mr. Warm"; the file written would be another.
+        const QString existing = pathFor("Mr. Warm.velkorapreset");
+        writeFile(existing, "mine");
+        ModalAnswerer answerer(answerFileDialog(pathFor("Mr. Warm")));
+        presets->slotExportPreset();
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains("already exists"), qPrintable(answerer.messages.first()));
+        QCOMPARE(readFile(existing), QByteArray("mine")); // not answered "Yes"
     }
 
     void startFolderWithoutSetting_data()

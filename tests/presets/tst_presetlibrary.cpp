@@ -200,7 +200,7 @@ private slots:
             << QStringList{"zero", "hundred", "thousand"};
         QTest::newRow("other members after") << json({{"Zed", named("Z")}, {"Preset_000", named("A")}})
                                              << QStringList{"A", "Z"};
-        QTest::newRow("member not an object") << QByteArray(R"({"Preset_000": 5})") << QStringList{"Default Preset"};
+        QTest::newRow("empty key") << json({{"", named("E")}, {"Preset_000", named("A")}}) << QStringList{"A", "E"};
         QTest::newRow("empty object") << QByteArray("{}") << QStringList{"Default Preset"};
         QTest::newRow("empty file") << QByteArray() << QStringList{"Default Preset"};
     }
@@ -271,6 +271,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not JSON") << QByteArray("Velkora presets, hand-made");
         QTest::newRow("cut short") << json(libraryOf(2)).left(60);
+        QTest::newRow("cut short after a key twice") << QByteArray("{\"Preset_000\": {}, \"Preset_000\": {\"Pre");
         QTest::newRow("array") << QByteArray("[{\"Preset_Name\": \"A\"}]");
         QTest::newRow("bare number") << QByteArray("42");
     }
@@ -289,21 +290,43 @@ private slots:
         QCOMPARE(presets.jsonMasterMapEDITABLE.size(), 1);
     }
 
-    void membersThatAreNoPresetsAreKept_data()
+    void membersThatWouldBeLostAreKept_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("members"); // named in the message
         QTest::newRow("a preset file in the library's place")
             << json({{"Preset_Name", "Lead"}, {"SEQ_tempo", 140}, {"Controller_Key_0_Note_Number", 48}})
-            << QStringList{"Default Preset"};
+            << QStringList{"Default Preset"} << QStringList{"Preset_Name", "SEQ_tempo"};
         QTest::newRow("a note beside the presets")
             << json({{"Preset_000", named("A")}, {"Preset_001", named("B")}, {"version", 2}})
-            << QStringList{"A", "B"};
+            << QStringList{"A", "B"} << QStringList{"version"};
+        const QByteArray a = R"("Preset_000": {"Preset_Name": "A"})";
+        const QByteArray c = R"("Preset_002": {"Preset_Name": "C"})";
+        QTest::newRow("a number under a preset key")
+            << "{" + a + R"(, "Preset_020": 5, )" + c + "}" << QStringList{"A", "C"} << QStringList{"Preset_020"};
+        QTest::newRow("a text under a preset key")
+            << "{" + a + R"(, "Preset_001": "Lead", )" + c + "}" << QStringList{"A", "C"} << QStringList{"Preset_001"};
+        QTest::newRow("an array holding a preset")
+            << "{" + a + R"(, "Preset_001": [{"Preset_Name": "B"}], )" + c + "}" << QStringList{"A", "C"}
+            << QStringList{"Preset_001"};
+        QTest::newRow("null under a preset key")
+            << "{" + a + R"(, "Preset_001": null, )" + c + "}" << QStringList{"A", "C"} << QStringList{"Preset_001"};
+        QTest::newRow("a key twice")
+            << "{" + a + R"(, "Preset_001": {"Preset_Name": "B"}, "Preset_001": {"Preset_Name": "B2"}, )" + c + "}"
+            << QStringList{"A", "B2", "C"} << QStringList{"Preset_001"};
+        QTest::newRow("a key twice, once escaped")
+            << "{" + a + ", \"Preset\\u005f000\": {\"Preset_Name\": \"A2\"}, " + c + "}" << QStringList{"A2", "C"}
+            << QStringList{"Preset_000"};
+        QTest::newRow("twice and not a preset")
+            << "{" + a + R"(, "Preset_003": [], "Preset_003": {"Preset_Name": "D"}, "Preset_004": true})"
+            << QStringList{"A", "D"} << QStringList{"Preset_003", "Preset_004"};
     }
-    void membersThatAreNoPresetsAreKept()
+    void membersThatWouldBeLostAreKept()
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, names);
+        QFETCH(QStringList, members);
         writeFile(store->libraryPath(), content);
         ModalAnswerer answerer;
         PresetManager presets;
@@ -311,9 +334,38 @@ private slots:
         keptAsideAndNamed(content, answerer);
         if (QTest::currentTestFailed())
             return;
+        for (const QString &member : members)
+            QVERIFY2(answerer.messages.first().contains('"' + member + '"'), qPrintable(answerer.messages.first()));
         QCOMPARE(namesInOrder(presets.jsonMasterMapEDITABLE), names);
         QCOMPARE(presets.jsonMasterMapEDITABLE.size(), names.size());
         QCOMPARE(fileLibrary(store->libraryPath()), presets.jsonMasterMap);
+    }
+
+    void repeatedMembers_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("repeated");
+        QTest::newRow("none") << QByteArray(R"({"a": 1, "b": {"a": 2, "a": 3}})") << QStringList{};
+        QTest::newRow("values of every kind")
+            << QByteArray(" { \"a\" : [1, {\"x\": \"}\"}], \"b\": \"a\\\"}\", \"c\": -1.5e3, \"b\": null, "
+                          "\"d\": true, \"a\": {} } ")
+            << QStringList{"b", "a"};
+        QTest::newRow("thrice, named once") << QByteArray(R"({"k": 1, "k": 2, "k": 3})") << QStringList{"k"};
+        QTest::newRow("the empty name") << QByteArray(R"({"": 1, "": 2})") << QStringList{""};
+        QTest::newRow("not an object") << QByteArray(R"(["a", "a"])") << QStringList{};
+    }
+    void repeatedMembers()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, repeated);
+        QCOMPARE(PresetJson::repeatedMembers(content), repeated);
+        // What a parser keeps of it, without a name twice.
+        const QByteArray last = PresetJson::lastOfEachMember(content);
+        QVERIFY(PresetJson::repeatedMembers(last).isEmpty());
+        if (repeated.isEmpty())
+            QCOMPARE(last, content);
+        else
+            QVERIFY(!QJsonDocument::fromJson(last).isNull());
     }
 
     void unreadableLibraryIsNeverOverwritten()

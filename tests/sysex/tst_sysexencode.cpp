@@ -357,6 +357,17 @@ void TestSysExEncode::sequencerFields_data()
     QTest::newRow("tempo 300") << map({{"SEQ_tempo", 300}}) << 2 << hex("01 2C") << 0x2C;
     QTest::newRow("tempo 70000") << map({{"SEQ_tempo", 70000}}) << 2 << hex("11 70") << 0x70;
     QTest::newRow("tempo as text") << map({{"SEQ_tempo", "120"}}) << 2 << hex("00 78") << 0x78;
+    // Digits of any length: the low bits of the whole number.
+    QTest::newRow("swing 10^20 - 1 as text") << map({{"SEQ_swing", "99999999999999999999"}}) << 4 << hex("FF") << 0xFF;
+    QTest::newRow("tempo 2^63 + 300 as text") << map({{"SEQ_tempo", "9223372036854776108"}}) << 2 << hex("01 2C")
+                                              << 0x2C;
+    QTest::newRow("tempo 2^64 + 300 as text") << map({{"SEQ_tempo", " 18446744073709551916 "}}) << 2 << hex("01 2C")
+                                              << 0x2C;
+    QTest::newRow("transpose -12 as text") << map({{"SEQ_track_1_transp", "-12"}}) << 16 << hex("F4") << 0xF4;
+    QTest::newRow("transpose -(10^20 - 1) as text")
+        << map({{"SEQ_track_1_transp", "-99999999999999999999"}}) << 16 << hex("01") << 0x01;
+    QTest::newRow("gate +50 as text") << map({{"SEQ_track_1_gate", "+50"}}) << 10 << hex("32") << 0x32;
+    QTest::newRow("length not digits") << map({{"SEQ_track_1_length", "16 steps"}}) << 14 << hex("00") << 0;
     QTest::newRow("transpose -12") << map({{"SEQ_track_1_transp", -12}}) << 16 << hex("F4") << 0xF4;
     QTest::newRow("kb upper 17") << map({{"SEQ_KB_upper", 17}}) << 6 << hex("10") << 0x10;
     QTest::newRow("divide text 24") << map({{"SEQ_CV_Clock_Divide", "24"}}) << 5 << hex("03") << 3;
