@@ -78,7 +78,8 @@ void TestMenuBar::menuTree()
                           "  -", "  Copy Keyboard Layer", "  Paste Keyboard Layer (disabled)", "  -",
                           "  Copy CV Layer", "  Paste CV Layer (disabled)"}));
     QCOMPARE(tree(menus.at(2)->menu()),
-             (QStringList{"Update Firmware...", "-", "Load Preset", "  Slot A", "  Slot B", "  Slot C",
+             // A slot can be read only from a linked device.
+             (QStringList{"Update Firmware...", "-", "Load Preset (disabled)", "  Slot A", "  Slot B", "  Slot C",
                           "  Slot D", "-", "LED Refresh Mode", "  Normal", "  Control Only", "  All Off", "-",
                           "Per Key Sensitivities...", "CV Trims...", "Tables..."}));
     QCOMPARE(tree(menus.at(3)->menu()),
