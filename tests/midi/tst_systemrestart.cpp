@@ -81,7 +81,7 @@ private slots:
 
         // The emulator lives in this process: its clients die with the server
         // too and, as the editor's, must go before anything speaks to a new one.
-        QVERIFY(connect(MidiSystemWatch::instance(), &MidiSystemWatch::signalSystemLost, [&] { emulator.unplug(); }));
+        QVERIFY(connect(MidiSystemWatch::instance(), &MidiSystemWatch::signalSystemLost, &emulator, [&] { emulator.unplug(); }));
         ZEM_Ports watcher;
         QStringList reports;
         QVERIFY(connect(&watcher, &ZEM_Ports::signalPortUpdated, [&](QString name, uchar dir, uchar event, int) {
