@@ -7,13 +7,16 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class CvTrimsInterface;
 class MidiDeviceManager;
+class PerKeySensitivities;
 class PresetManager;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
+class QKeySequence;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -23,6 +26,9 @@ class QSpinBox;
 class QTabWidget;
 class SysExEncDecode;
 class SyncVelkoraDialog;
+class TableInterface;
+class QTimer;
+class Ui_PerKeySensitivities;
 class Ui_MainWindow;
 class ZEM_Ports;
 
@@ -59,10 +65,15 @@ public:
     QString labelH1StyleSheet;
     QString labelH2StyleSheet;
     QString libraryStyleSheet;
+    // The small question boxes' buttons, and the combo style with its popup size left open.
+    QString blueButtonStyle;
+    QString grayButtonStyle;
+    QString comboStyleTemplate;
     QMenuBar *mainMenuBar = nullptr;
     QTabWidget *tabWidget = nullptr;
     QVariantMap sensorClipboard;
     QVariantMap layerClipboard;
+    QAction *copySensorAction = nullptr;
     QAction *pasteSensorAction = nullptr;
     QAction *pasteControllerLayerAction = nullptr;
     QAction *pasteKeyboardLayerAction = nullptr;
@@ -84,15 +95,19 @@ public:
     QAction *ledControlOnlyAction = nullptr;
     QAction *ledAllOffAction = nullptr;
     QAction *perKeyAction = nullptr;
-    // (globals) perKeyWindow; (firmware) fwUpdateDialog
+    PerKeySensitivities *perKeyWindow = nullptr;
+    // (firmware) fwUpdateDialog
     QAction *cvTrimsAction = nullptr;
     QAction *tablesAction = nullptr;
-    // (globals) tableInterface, cvTrimsInterface
+    TableInterface *tableInterface = nullptr;
+    CvTrimsInterface *cvTrimsInterface = nullptr;
     SyncVelkoraDialog *syncDialog = nullptr;
     QAction *toolTipsAction = nullptr;
     QAction *unsavedWarningsAction = nullptr;
     Ui_MainWindow *ui = nullptr;
-    // (globals) uiPerKey
+    Ui_PerKeySensitivities *uiPerKey = nullptr;
+    // A request for the global settings unanswered this long says so in the windows.
+    QTimer *globalsReplyTimer = nullptr;
 
 public slots:
     // --- Ports and synchronisation (mainwindow_ports.cpp) ---
@@ -114,8 +129,6 @@ public slots:
     void slotUpdateControllerLayerHighlightUi(QStringList activeKeys);
     // --- Menu bar (mainwindow_menus.cpp) ---
     void slotSetupMenuBar();
-    // --- Preferences (mainwindow_preferences.cpp) ---
-    void slotShowHideControllerTab();
     // --- Clipboard (mainwindow_clipboard.cpp) ---
     void slotCopyControllerElements();
     void slotPasteControllerElements();
@@ -133,7 +146,7 @@ public slots:
     void slotSendPresetsToBoardDialog(QString presetName);
     // --- Ports and synchronisation ---
     void slotSyncVelkoraDialog();
-    // --- Preferences ---
+    // --- About and documentation (mainwindow_about.cpp) ---
     void slotOpenAboutScreen();
     void slotOpenDocumentation();
     // --- Unsaved changes ---
@@ -169,6 +182,9 @@ public slots:
     void slotEnableGlobalsWindows();
     void slotDisableGlobalsWindows();
     void slotSendGlobalsRequest();
+    void slotSendPendingGlobals();
+    void slotGlobalsReplyTimeout();
+    void slotGlobalsLinkChanged(bool connected);
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -221,6 +237,10 @@ private:
     void wireFirmware();
     void wireMainWindowServices();
     void wireGlobals();
+    // Globals: the windows made, and what they say while the device's values are not there.
+    void createGlobalsWindows();
+    void destroyGlobalsWindows();
+    void setGlobalsUnavailable(const QString &why);
     // Refresh: the threshold pair's limits, loosened while a preset is shown.
     void relaxThresholdLimits();
     void keepShownValues(const QVariantMap &map);
@@ -231,6 +251,15 @@ private:
     void drawSlotLetters();
     void checkLedRefreshAction();
     static QString composedItemText(const QListWidgetItem *item);
+    // Clipboard: whether the Copy and Paste keys copy and paste sensors rather than text.
+    bool sensorKeysApply() const;
+    void forwardKeysToFocus(const QKeySequence &keys);
+    QAction *pasteLayerAction(const QString &word) const;
+    void insertIntoEditBuffer(const QVariantMap &values);
+    // The one place where the user hears of a failure (mainwindow_messages.cpp).
+    void reportToUser(const QString &text);
+    // Unsaved changes: the edited preset's entry as the list shows it.
+    QString editedPresetEntryText() const;
     // Controller pane.
     void loadKeyPane(const QString &keyIndex);
     void loadBendPadPane();
@@ -242,6 +271,9 @@ private:
     QList<int> drawnSlots;
     int formOnThreshMinimum = 0;
     int formOffThreshMaximum = 0;
+    // Global settings have come from the device on this link; an edit before waits for them.
+    bool globalsReceivedForLink = false;
+    bool globalsSendPending = false;
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };

@@ -107,7 +107,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
 
     // (firmware) the firmware-update dialog is made here.
-    // (globals) the per-key sensitivities, curve-table and CV-trims windows are made here.
+    createGlobalsWindows();
     syncDialog = new SyncVelkoraDialog(this);
 
     ui->Library_Pane_Label->move(632, 70);
@@ -175,6 +175,7 @@ MainWindow::~MainWindow()
 {
     // The codec and the settings have no parent; they go with the window.
     delete sysExCodec;
+    destroyGlobalsWindows();
     delete settings;
     delete ui;
 }
@@ -187,6 +188,9 @@ void MainWindow::loadStyleSheets()
     labelH1StyleSheet = readStyleSheet(dir + QLatin1String("LabelH1Mac.qss"));
     labelH2StyleSheet = readStyleSheet(dir + QLatin1String("LabelH2Mac.qss"));
     libraryStyleSheet = readStyleSheet(dir + QLatin1String("LibraryStyleSheetMac.qss"));
+    blueButtonStyle = readStyleSheet(dir + QLatin1String("BlueButtonStyleSheet.qss"));
+    grayButtonStyle = readStyleSheet(dir + QLatin1String("GrayButtonStyleSheet.qss"));
+    comboStyleTemplate = readStyleSheet(dir + QLatin1String("QComboBoxStyleSheet.qss"));
 }
 
 void MainWindow::fixDefaultDirectory()

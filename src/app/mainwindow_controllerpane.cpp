@@ -171,16 +171,20 @@ void MainWindow::slotEnableDisableToggleParameters(bool toggled)
     }
 }
 
+// Shift held alone extends the selection; Shift with Ctrl or Alt is another command. The Shift
+// key's own events are read by the key, whichever way the platform reports its modifier.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Shift)
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others == Qt::NoModifier
+        && (event->key() == Qt::Key_Shift || event->modifiers().testFlag(Qt::ShiftModifier)))
         presetManager->multiSelect = true;
     QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Shift)
+    if (event->key() == Qt::Key_Shift || !event->modifiers().testFlag(Qt::ShiftModifier))
         presetManager->multiSelect = false;
     QMainWindow::keyReleaseEvent(event);
 }

@@ -1,9 +1,54 @@
-// Globals: the device's global settings, read, shown in their windows and sent back.
+// Globals: the device's global settings, read into their three windows and sent back whole.
 #include "mainwindow.h"
 
+#include "cvtrimsinterface.h"
+#include "mididevicemanager.h"
+#include "perkeysensitivities.h"
 #include "sysexencdecode.h"
+#include "tableinterface.h"
 
+#include <QDebug>
+#include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+// Asks the device for its global settings: the header, one packed group with the command
+// 00 02 50 01 and its CRC, F7. It has no data line.
+const uchar globalsRequestMessage[17] = {0xF0, 0x00, 0x0F, 0x3A, 0x7A, 0x19, 0x00, 0x01, 0x00,
+                                         0x02, 0x50, 0x01, 0x74, 0x3E, 0x00, 0x10, 0xF7};
+
+const QString receivingText = QStringLiteral("Receiving Data...");
+const QString noReplyText = QStringLiteral("No reply from the device");
+const QString notConnectedText = QStringLiteral("Velkora Not Connected");
+
+constexpr int globalsReplyTimeoutMs = 3000;
+
+} // namespace
+
+void MainWindow::createGlobalsWindows()
+{
+    perKeyWindow = new PerKeySensitivities(this);
+    uiPerKey = perKeyWindow->ui;
+    perKeyWindow->setStyleSheet(QStringLiteral("QLabel {color: rgb(50,50,50); border-radius: 1px;}"));
+    tableInterface = new TableInterface(nullptr);
+    cvTrimsInterface = new CvTrimsInterface(nullptr);
+
+    globalsReplyTimer = new QTimer(this);
+    globalsReplyTimer->setSingleShot(true);
+    globalsReplyTimer->setInterval(globalsReplyTimeoutMs);
+}
+
+// The curve-table and CV-trims windows are top-level windows without a parent.
+void MainWindow::destroyGlobalsWindows()
+{
+    delete tableInterface;
+    tableInterface = nullptr;
+    delete cvTrimsInterface;
+    cvTrimsInterface = nullptr;
+}
 
 void MainWindow::wireGlobals()
 {
@@ -12,42 +57,212 @@ void MainWindow::wireGlobals()
         wire(findChild<QSpinBox *>(QLatin1String(name)), SIGNAL(editingFinished()), this,
              SLOT(slotEncodeGlobals()));
     wire(sysExCodec, SIGNAL(signalRestoreGlobals()), this, SLOT(slotEncodeGlobals()));
-}
-
-void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
-{
-    Q_UNUSED(section)
-    Q_UNUSED(globalByteArray)
-}
-
-void MainWindow::slotEncodeGlobals()
-{
-}
-
-void MainWindow::slotResetPerKeySensitivities()
-{
+    wire(perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")), SIGNAL(clicked()), this,
+         SLOT(slotResetPerKeySensitivities()));
+    for (int key = 1; key <= PerKeySensitivities::keyCount; ++key)
+        wire(perKeyWindow->slider(key), SIGNAL(sliderReleased()), this, SLOT(slotEncodeGlobals()));
+    wire(perKeyWindow, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
+    wire(tableInterface, SIGNAL(signalSendUserTables()), this, SLOT(slotEncodeGlobals()));
+    wire(cvTrimsInterface, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
+    wire(deviceManager, SIGNAL(signalConnected(bool)), this, SLOT(slotGlobalsLinkChanged(bool)));
+    wire(globalsReplyTimer, SIGNAL(timeout()), this, SLOT(slotGlobalsReplyTimeout()));
 }
 
 void MainWindow::slotOpenPerKeySensitivitiesWindow()
 {
-}
-
-void MainWindow::slotOpenTableInterface()
-{
+    slotDisableGlobalsWindows();
+    perKeyWindow->show();
+    perKeyWindow->raise();
+    slotSendGlobalsRequest();
 }
 
 void MainWindow::slotOpenCvTrimsInterface()
 {
+    slotDisableGlobalsWindows();
+    cvTrimsInterface->show();
+    cvTrimsInterface->raise();
+    slotSendGlobalsRequest();
 }
 
-void MainWindow::slotEnableGlobalsWindows()
+void MainWindow::slotOpenTableInterface()
 {
-}
-
-void MainWindow::slotDisableGlobalsWindows()
-{
+    qDebug() << "slotOpenTableInterface called";
+    slotDisableGlobalsWindows();
+    qDebug() << "show";
+    tableInterface->show();
+    tableInterface->raise();
+    qDebug() << "request globals";
+    slotSendGlobalsRequest();
 }
 
 void MainWindow::slotSendGlobalsRequest()
 {
+    qDebug() << "slotSendGlobalsRequest called";
+    uchar request[sizeof globalsRequestMessage];
+    std::copy(std::begin(globalsRequestMessage), std::end(globalsRequestMessage), request);
+    deviceManager->slotSendSysEx(request, int(sizeof request));
+    // The firmware update's back-up waits for its reply on its own timer.
+    if (deviceManager->fwUpdateRequested)
+        return;
+    if (!globalsReceivedForLink)
+        setGlobalsUnavailable(receivingText);
+    globalsReplyTimer->start();
+}
+
+void MainWindow::slotDisableGlobalsWindows()
+{
+    qDebug() << "slotDisableGlobalsWindows called";
+    // Windows that hold this link's values stay usable while a new request is out.
+    if (globalsReceivedForLink)
+        return;
+    perKeyWindow->slotEnable(false);
+    qDebug() << "table disable";
+    tableInterface->slotEnable(false);
+    qDebug() << "cvtrims disable";
+    cvTrimsInterface->slotEnable(false);
+}
+
+void MainWindow::slotEnableGlobalsWindows()
+{
+    qDebug() << "slotEnableGlobalsWindows called";
+    globalsReceivedForLink = true;
+    globalsReplyTimer->stop();
+    uiPerKey->masterFrame->hide();
+    perKeyWindow->slotEnable(true);
+    tableInterface->slotEnable(true);
+    cvTrimsInterface->slotEnable(true);
+    // The reply's sections follow within this call; an edit made before it goes out after them.
+    if (globalsSendPending)
+        QTimer::singleShot(0, this, SLOT(slotSendPendingGlobals()));
+}
+
+void MainWindow::slotSendPendingGlobals()
+{
+    if (!globalsSendPending || !globalsReceivedForLink)
+        return;
+    qDebug() << "sending the global settings held back until the device's arrived";
+    slotEncodeGlobals();
+}
+
+void MainWindow::slotGlobalsReplyTimeout()
+{
+    if (deviceManager->fwUpdateRequested)
+        return;
+    qInfo() << "Globals: no reply from the device to the request";
+    if (!globalsReceivedForLink)
+        setGlobalsUnavailable(noReplyText);
+}
+
+void MainWindow::slotGlobalsLinkChanged(bool connected)
+{
+    if (connected)
+        return;
+    // What the windows hold belongs to a device that is gone; the next one is read first.
+    globalsReceivedForLink = false;
+    globalsSendPending = false;
+    globalsReplyTimer->stop();
+    setGlobalsUnavailable(notConnectedText);
+    slotDisableGlobalsWindows();
+}
+
+void MainWindow::setGlobalsUnavailable(const QString &why)
+{
+    perKeyWindow->setUnavailableText(why);
+    tableInterface->setUnavailableText(why);
+    cvTrimsInterface->setUnavailableText(why);
+}
+
+void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
+{
+    const QByteArray &bytes = globalByteArray;
+    auto sized = [&](int size) {
+        if (bytes.size() == size)
+            return true;
+        qInfo().noquote() << "Globals: section" << section << "of" << bytes.size() << "bytes ignored; it has" << size;
+        return false;
+    };
+    if (section == QLatin1String("Per Key Sensitivities")) {
+        if (!sized(PerKeySensitivities::keyCount))
+            return;
+        for (int i = 0; i < bytes.size(); ++i)
+            perKeyWindow->showReceived(i + 1, qint8(bytes.at(i)));
+    } else if (section == QLatin1String("Table 1") || section == QLatin1String("Table 2")) {
+        if (!sized(128))
+            return;
+        curveTable &table = section.endsWith(QLatin1Char('1')) ? tableInterface->userTable1 : tableInterface->userTable2;
+        // The device hands its tables out turned by 180 degrees.
+        for (int i = 0; i < 128; ++i)
+            table[size_t(127 - i)] = uchar(127 - uchar(bytes.at(i)));
+        tableInterface->refreshView();
+    } else if (section == QLatin1String("CV Trims")) {
+        if (!sized(3))
+            return;
+        cvTrimsInterface->voTrim = qint8(bytes.at(0)) / 100.0;
+        cvTrimsInterface->oneTwoVoTrim = qint8(bytes.at(1)) / 100.0;
+        cvTrimsInterface->hzVoltTrim = qint8(bytes.at(2)) / 100.0;
+        cvTrimsInterface->slotShowTrims();
+    } else if (section == QLatin1String("CV Offsets")) {
+        if (!sized(6))
+            return;
+        auto offset = [&bytes](int at) { return int(qint16((uchar(bytes.at(at)) << 8) | uchar(bytes.at(at + 1)))); };
+        cvTrimsInterface->voOffset = offset(0);
+        cvTrimsInterface->oneTwoVoOffset = offset(2);
+        cvTrimsInterface->hzVoltOffset = offset(4);
+        cvTrimsInterface->slotShowOffsets();
+    }
+}
+
+void MainWindow::slotEncodeGlobals()
+{
+    qDebug() << "slotencodeGlobals called";
+    const bool fwUpdate = deviceManager->fwUpdateRequested;
+    // Never the windows' own values over settings of the device that were not read first.
+    if (!fwUpdate && !globalsReceivedForLink) {
+        qInfo() << "Globals: not read from this device yet; asking for them before sending";
+        globalsSendPending = true;
+        if (!globalsReplyTimer->isActive())
+            slotSendGlobalsRequest();
+        return;
+    }
+    globalsSendPending = false;
+    // A restore after a firmware update sends what the back-up read, not windows that never
+    // showed this device's values.
+    if (fwUpdate && !globalsReceivedForLink && !sysExCodec->keptGlobalsReply.isEmpty()) {
+        qInfo() << "Globals: restoring the settings the back-up read";
+        sysExCodec->slotProcessGlobals(sysExCodec->keptGlobalsReply);
+    }
+
+    QList<int> globals;
+    globals.reserve(289);
+    for (int key = 1; key <= PerKeySensitivities::keyCount; ++key)
+        globals.append(perKeyWindow->valueForDevice(key));
+    for (uchar entry : tableInterface->userTable1)
+        globals.append(entry);
+    for (uchar entry : tableInterface->userTable2)
+        globals.append(entry);
+    if (fwUpdate) {
+        globals << 100 << 100 << 100 << 0 << 0 << 0;
+        emit deviceManager->signalFwConsoleMessage(QStringLiteral("Setting CV Trims to default settings...\n"));
+    } else {
+        globals << CvTrimsInterface::trimToDevice(cvTrimsInterface->voTrim)
+                << CvTrimsInterface::trimToDevice(cvTrimsInterface->oneTwoVoTrim)
+                << CvTrimsInterface::trimToDevice(cvTrimsInterface->hzVoltTrim) << cvTrimsInterface->voOffset
+                << cvTrimsInterface->oneTwoVoOffset << cvTrimsInterface->hzVoltOffset;
+    }
+    qDebug() << "size of globals0" << globals.size();
+    const auto *dimKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
+    const auto *brightKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_bright_keys"));
+    const int dimKeyVal = dimKeys ? qint8(dimKeys->value()) : 0;
+    const int brightKeyVal = brightKeys ? qint8(brightKeys->value()) : 0;
+    globals << dimKeyVal << brightKeyVal;
+    qDebug() << "size of globals1" << globals.size();
+    qDebug() << "dimKeyVal: " << dimKeyVal;
+    qDebug() << "brightKeyVal: " << brightKeyVal;
+    sysExCodec->slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), globals);
+}
+
+void MainWindow::slotResetPerKeySensitivities()
+{
+    perKeyWindow->setAll(64);
+    slotEncodeGlobals();
 }

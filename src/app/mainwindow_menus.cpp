@@ -59,8 +59,8 @@ void MainWindow::slotSetupMenuBar()
     mainMenuBar->addMenu(file);
 
     auto *edit = new QMenu(QStringLiteral(" Edit"), mainMenuBar);
-    entry(edit, QStringLiteral("Copy Controller Sensor"), this, SLOT(slotCopyControllerElements()),
-          QKeySequence(Qt::CTRL | Qt::Key_C));
+    copySensorAction = entry(edit, QStringLiteral("Copy Controller Sensor"), this,
+                             SLOT(slotCopyControllerElements()), QKeySequence(Qt::CTRL | Qt::Key_C));
     pasteSensorAction = entry(edit, QStringLiteral("Paste Controller Sensor"), this,
                               SLOT(slotPasteControllerElements()), QKeySequence(Qt::CTRL | Qt::Key_V));
     pasteSensorAction->setEnabled(false);

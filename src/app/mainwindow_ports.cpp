@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "mididevicemanager.h"
+#include "perkeysensitivities.h"
 #include "presetmanager.h"
 #include "sysexencdecode.h"
 #include "syncvelkoradialog.h"
@@ -129,6 +130,8 @@ void MainWindow::showConnectionState(bool linked)
 
 void MainWindow::slotEnableDisableMidiFunctions(bool connected)
 {
+    if (!connected)
+        perKeyWindow->close();
     enableDeviceCommands(connected);
 }
 

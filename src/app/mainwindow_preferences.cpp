@@ -1,25 +1,15 @@
-// Preferences and help: the stored switches, the current tab, About and the documentation.
+// Preferences: the stored switches and the current tab.
 #include "mainwindow.h"
 
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QSettings>
-
-void MainWindow::slotShowHideControllerTab()
-{
-}
-
-void MainWindow::slotOpenAboutScreen()
-{
-}
-
-void MainWindow::slotOpenDocumentation()
-{
-}
 
 void MainWindow::slotTabChanged(int index)
 {
+    qDebug() << "current tab" << index;
     settings->setValue(QStringLiteral("tabIndex"), index);
 }
 
@@ -34,5 +24,5 @@ void MainWindow::slotEnableDisableUnsavedWarnings()
 
 void MainWindow::slotClearFocus()
 {
-    ui->centralWidget->setFocus();
+    ui->centralWidget->setFocus(Qt::OtherFocusReason);
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcutEvent>
 #include <QSpinBox>
 #include <QToolTip>
 
@@ -32,6 +33,10 @@ void MainWindow::slotToolTipHandler()
         if (QWidget *widget = findChild<QWidget *>(QLatin1String(name)))
             widget->installEventFilter(this);
     }
+    for (QAction *action : {copySensorAction, pasteSensorAction}) {
+        if (action)
+            action->installEventFilter(this);
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -48,7 +53,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    if (event->type() == QEvent::KeyPress) {
+    // The Copy and Paste keys copy and paste sensors on the Controller tab; in a text or number
+    // field and on the other tabs they are the focused widget's keys.
+    if (event->type() == QEvent::Shortcut
+        && (watched == copySensorAction || watched == pasteSensorAction) && !sensorKeysApply()) {
+        forwardKeysToFocus(static_cast<QShortcutEvent *>(event)->key());
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && sensorKeysApply()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Copy))
             slotCopyControllerElements();

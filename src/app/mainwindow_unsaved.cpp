@@ -2,73 +2,127 @@
 #include "mainwindow.h"
 
 #include "presetmanager.h"
+#include "questiondialog.h"
+#include "sendpresetsdialog.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
-// Asked on every switch away from unsaved edits; nothing is dropped at start-up.
+namespace {
+const QSize questionSize(300, 100);
+const QRect questionLabel(0, 10, 300, 50);
+}
+
+// The list entry of the preset being edited, as the list shows it.
+QString MainWindow::editedPresetEntryText() const
+{
+    const QListWidgetItem *item = presetLibraryList ? presetLibraryList->item(presetManager->selectedPresetIndex) : nullptr;
+    return item ? item->text() : QString();
+}
+
 void MainWindow::slotUnsavedChangesDialog(QListWidgetItem *newPresetItem)
 {
+    if (!newPresetItem)
+        return;
     pendingItem = newPresetItem;
-    QListWidgetItem *current = presetLibraryList->item(presetManager->selectedPresetIndex);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Velkora Editor"),
-                    QStringLiteral("Save Changes to %1?").arg(current ? current->text() : QString()),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    // Preset names come from files: never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    const int answer = box.exec();
-    if (answer == QMessageBox::Save) {
-        presetManager->slotSaveThenLoadPreset(pendingItem);
-    } else if (answer == QMessageBox::Discard) {
-        presetManager->dirty = false;
-        presetManager->slotLoadLibraryPresetIntoEditBuffer(pendingItem);
-    }
+    qDebug() << "slotUnsavedChangesDialog called";
+    QuestionDialog dialog(this, questionSize,
+                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
+    dialog.addLabel(QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText()), questionLabel);
+    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this, SLOT(slotDiscardButton()));
+    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
+    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this, SLOT(slotSaveButton()));
+    dialog.exec();
     pendingItem = nullptr;
 }
 
 void MainWindow::slotDiscardButton()
 {
+    presetManager->JSONLoading = true;
+    presetManager->slotRevertSelectedPreset();
+    presetManager->slotLoadLibraryPresetIntoEditBuffer(pendingItem);
 }
 
 void MainWindow::slotSaveButton()
 {
+    presetManager->JSONLoading = true;
+    presetManager->slotSaveThenLoadPreset(pendingItem);
 }
 
-void MainWindow::slotSendPresetsToBoardDialog(QString presetName)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    Q_UNUSED(presetName)
-}
-
-void MainWindow::slotDeletePresetQuery()
-{
-    const int row = presetLibraryList->currentRow();
-    if (row < 0)
+    if (!presetManager->dirty) {
+        event->accept();
         return;
-    const QString name = presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(row))
-                             .toMap()
-                             .value(QStringLiteral("Preset_Name"))
-                             .toString();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Velkora Editor"),
-                    QStringLiteral("Are you sure you want to delete the preset:\n\"%1\"?").arg(name),
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *remove = box.addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
-    box.exec();
-    if (box.clickedButton() == remove)
-        presetManager->slotDeletePreset();
+    }
+    pendingCloseEvent = event;
+    qDebug() << "slotCloseEvent called";
+    // Refused unless an answer lets the window go.
+    event->ignore();
+    const bool selected = presetManager->selectedPresetIndex >= 0;
+    QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
+    // Edits that belong to no library preset can only be kept as a new one.
+    dialog.addLabel(selected ? QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText())
+                             : QStringLiteral("Save Changes as a New Preset?"),
+                    questionLabel);
+    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this,
+                     SLOT(slotDiscardAndCloseEditor()));
+    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
+    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this,
+                     SLOT(slotSaveAndCloseEditor()));
+    dialog.exec();
+    pendingCloseEvent = nullptr;
 }
 
 void MainWindow::slotDiscardAndCloseEditor()
 {
+    presetManager->JSONLoading = true;
+    presetManager->slotRevertSelectedPreset();
+    if (pendingCloseEvent)
+        pendingCloseEvent->accept();
 }
 
 void MainWindow::slotSaveAndCloseEditor()
 {
+    presetManager->JSONLoading = true;
+    if (presetManager->selectedPresetIndex >= 0)
+        presetManager->slotSaveSelectedPreset();
+    else
+        presetManager->slotSaveNewPreset();
+    presetManager->JSONLoading = false;
+    // A save that failed, or a new preset left unnamed, keeps the window and the edits.
+    if (pendingCloseEvent && !presetManager->dirty)
+        pendingCloseEvent->accept();
 }
 
-// Sends once: the library's own revert sends nothing while it loads.
+void MainWindow::slotDeletePresetQuery()
+{
+    qDebug() << "delete preset query called";
+    QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
+    const int row = presetLibraryList ? presetLibraryList->currentRow() : -1;
+    if (row < 0) {
+        dialog.addLabel(QStringLiteral("No Preset Selected"), QRect(35, 20, 0, 0));
+        dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(120, 60));
+        dialog.exec();
+        return;
+    }
+    const QVariantMap preset =
+        presetManager->jsonMasterMapEDITABLE.value(presetManager->slotGetPresetNameFromIndex(row)).toMap();
+    dialog.addLabel(QStringLiteral("Are you sure you want to delete the preset:\n\"%1\"?")
+                        .arg(preset.value(QStringLiteral("Preset_Name")).toString()),
+                    questionLabel);
+    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(80, 60));
+    // The preset named is the one removed.
+    presetManager->highlightedPresetIndex = row;
+    dialog.addButton(QStringLiteral("Delete"), blueButtonStyle, QPoint(160, 60), presetManager,
+                     SLOT(slotDeletePreset()))
+        ->setFocus();
+    dialog.exec();
+}
+
 void MainWindow::slotRevertPreset()
 {
     presetManager->JSONLoading = true;
@@ -77,7 +131,10 @@ void MainWindow::slotRevertPreset()
     presetManager->slotSyncEditBufferToDevice();
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+void MainWindow::slotSendPresetsToBoardDialog(QString presetName)
 {
-    event->accept();
+    if (!deviceLinked || settings->value(QStringLiteral("hideSendPresets"), 0).toInt() == 1)
+        return;
+    SendPresetsDialog dialog(this, presetName, presetManager);
+    dialog.exec();
 }

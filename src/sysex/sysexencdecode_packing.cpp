@@ -1,5 +1,7 @@
 #include "sysexencdecode.h"
 
+#include "sysexpacking.h"
+
 void SysExEncDecode::sysex_out(unsigned char byte)
 {
     txBuffer.append(char(byte));
@@ -33,10 +35,7 @@ void SysExEncDecode::midi_sx_encode_char(unsigned char byte)
 
 quint32 SysExEncDecode::crc_byte(unsigned char byte)
 {
-    // CRC-16/CCITT-FALSE, byte-wise.
-    quint32 x = ((crcRegister >> 8) ^ byte) & 0xFF;
-    x ^= x >> 4;
-    crcRegister = ((crcRegister << 8) ^ (x << 12) ^ (x << 5) ^ x) & 0xFFFF;
+    crcRegister = SysExPacking::crcStep(quint16(crcRegister), byte);
     return crcRegister;
 }
 

@@ -5,6 +5,8 @@
 
 #include "sysexencdecode.h"
 
+#include "sysexpacking.h"
+
 #include "mididevicemanager.h"
 #include "presetmanager.h"
 #include "sysextables.h"
@@ -54,12 +56,7 @@ constexpr int kGlobalsCvOffsetsFirst = 284;
 // The caller has checked that the message holds them all.
 void unpackChunks(const QByteArray &message, int chunks, uchar *out)
 {
-    const auto *wire = reinterpret_cast<const uchar *>(message.constData()) + kFirstChunkOffset;
-    for (int g = 0; g < chunks; ++g, wire += kChunkWireBytes) {
-        uchar msb = wire[kChunkDataBytes];
-        for (int k = 0; k < kChunkDataBytes; ++k, msb >>= 1)
-            *out++ = uchar(wire[k] | ((msb & 0x01) << 7));
-    }
+    SysExPacking::unpackChunks(reinterpret_cast<const uchar *>(message.constData()) + kFirstChunkOffset, chunks, out);
 }
 
 using GlobalsData = std::array<uchar, kGlobalsChunks * kChunkDataBytes>;

@@ -1,9 +1,9 @@
 // The library list through the real main window: texts made from names and flags, colours,
 // slot letters, and the renumbering that follows the library's deletions.
 #include "apptestsupport.h"
+#include "dialoganswers.h"
 
 #include <QCheckBox>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -253,22 +253,14 @@ void TestLibraryList::everySwitchWithEditsAsks()
     startEditor(EditorHome::numberedNames(3));
     EditorWindow &e = *editor;
     editOnce();
-    int asked = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            ++asked;
-            QCOMPARE(box->text(), QString("Save Changes to [ Preset 0* ]?"));
-            QCOMPARE(box->textFormat(), Qt::PlainText);
-            box->button(QMessageBox::Cancel)->click();
-        }
-    });
-    answer.start(5);
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click("Cancel"));
     emit e.list()->itemDoubleClicked(e.list()->item(1));
-    QCOMPARE(asked, 1);
+    QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
     QCOMPARE(e.presets()->selectedPresetIndex, 0);
+    answers.then(DialogAnswers::click("Cancel"));
     emit e.list()->itemDoubleClicked(e.list()->item(2));
-    QCOMPARE(asked, 2);
+    QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(e.presets()->selectedPresetIndex, 0);
 }
 
@@ -278,20 +270,14 @@ void TestLibraryList::deleteAsksWithThePlainName()
     startEditor({"First", "<b>Bold</b>", "Third"});
     EditorWindow &e = *editor;
     e.list()->setCurrentRow(1);
-    QString asked;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            asked = box->text();
-            QCOMPARE(box->textFormat(), Qt::PlainText);
-            for (QAbstractButton *button : box->buttons())
-                if (button->text() == "Delete")
-                    button->click();
-        }
-    });
-    answer.start(5);
+    Qt::TextFormat format = Qt::AutoText;
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click("Delete", [&](QWidget *dialog) {
+        format = dialog->findChild<QLabel *>()->textFormat();
+    }));
     e.widget<QPushButton>("deletePreset")->click();
-    QCOMPARE(asked, QString("Are you sure you want to delete the preset:\n\"<b>Bold</b>\"?"));
+    QCOMPARE(answers.seen, QStringList{"Are you sure you want to delete the preset:\n\"<b>Bold</b>\"?"});
+    QCOMPARE(format, Qt::PlainText);
     QCOMPARE(e.listTexts(), (QStringList{"[ First ]", "Third"}));
 }
 

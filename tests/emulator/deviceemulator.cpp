@@ -1,5 +1,7 @@
 #include "deviceemulator.h"
 
+#include "emulator_globals.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -9,7 +11,8 @@ const QByteArray identityRequestHead("\xF0\x7E", 2);
 }
 
 DeviceEmulator::DeviceEmulator(QString client, QString port, QObject *parent)
-    : QObject(parent), clientName(std::move(client)), portName(std::move(port)), trap(QStringLiteral("Emulator"))
+    : QObject(parent), clientName(std::move(client)), portName(std::move(port)), trap(QStringLiteral("Emulator")),
+      globalSettings(std::make_unique<EmulatorGlobals>())
 {
     clock.start();
 }
@@ -158,6 +161,11 @@ void DeviceEmulator::clearReceived()
     identityRequestCount = 0;
 }
 
+EmulatorGlobals &DeviceEmulator::globals() const
+{
+    return *globalSettings;
+}
+
 void DeviceEmulator::inputCallback(double, std::vector<unsigned char> *message, void *self)
 {
     if (!message || message->empty())
@@ -178,6 +186,7 @@ void DeviceEmulator::receive(const QByteArray &bytes)
             if (ident.answer)
                 replies << identityReply(ident);
         }
+        globalSettings->handle(bytes, &replies);
         for (const Responder &responder : responders)
             replies << responder(bytes);
     }

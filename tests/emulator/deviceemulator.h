@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+class EmulatorGlobals;
+
 // A stand-in for the device on the host's MIDI system: an input and an
 // output port of the device's name (under two clients, as JACK wants no two
 // ports of one name in one client), an identity reply, and a record of
@@ -62,6 +64,9 @@ public:
     int identityRequests() const;
     void clearReceived();
 
+    // The device's global settings: kept, handed out on request, replaced by a globals message.
+    EmulatorGlobals &globals() const;
+
     const QString clientName;
     const QString portName;
 
@@ -83,4 +88,5 @@ private:
     Identity ident;
     QList<Responder> responders;
     int identityRequestCount = 0;
+    const std::unique_ptr<EmulatorGlobals> globalSettings;
 };

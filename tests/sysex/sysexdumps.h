@@ -3,6 +3,8 @@
 // Builds the device's replies for the receiving tests: 7-bit chunks from offset 8,
 // as the device packs them.
 
+#include "sysexpacking.h"
+
 #include <QByteArray>
 #include <QVector>
 
@@ -15,17 +17,7 @@ constexpr int globalsDataBytes = 294;
 
 inline QByteArray packChunks(const QByteArray &data)
 {
-    QByteArray wire;
-    for (int g = 0; g < data.size(); g += 7) {
-        uchar msb = 0;
-        for (int k = 0; k < 7; ++k) {
-            const uchar b = g + k < data.size() ? uchar(data.at(g + k)) : 0;
-            wire.append(char(b & 0x7F));
-            msb |= uchar((b >> 7) << k);
-        }
-        wire.append(char(msb));
-    }
-    return wire;
+    return SysExPacking::packChunks(data);
 }
 
 inline QByteArray unpackChunks(const QByteArray &wire, int offset, int chunks)

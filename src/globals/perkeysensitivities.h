@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui_perkeysensitivities.h"
+
+#include <QVector>
+#include <QWidget>
+
+class QSlider;
+class QTimer;
+
+// The "Per Key Sensitivities" window: one slider per key of the device, laid out as its
+// keyboard. The main window sets the sliders from the device and sends on release; a slider
+// moved by keyboard, wheel or a click beside the handle asks for a send once the gesture
+// has rested, as a release does.
+class PerKeySensitivities : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int keyCount = 25;
+
+    explicit PerKeySensitivities(QWidget *parent = nullptr);
+    ~PerKeySensitivities() override;
+
+    Ui_PerKeySensitivities *ui;
+    QTimer *gestureTimer = nullptr;
+
+    static QString sliderName(int key); // "slider_01" to "slider_25"
+    QSlider *slider(int key) const;     // key 1 to 25
+
+    // Shows a received value; one out of the slider's range shows at its end and is kept
+    // as received for sending until the user moves that slider.
+    void showReceived(int key, int value);
+    // What the device is to get for the key: the kept value, or the slider's.
+    int valueForDevice(int key) const;
+    // Every slider at `value`, as the user's own change.
+    void setAll(int value);
+    void setUnavailableText(const QString &text);
+
+signals:
+    void signalSendToBoard();
+
+public slots:
+    void slotEnable(bool state);
+    void slotSliderAction(int action);
+    void slotSliderPressed();
+    void slotGestureEnded();
+
+private:
+    int keyOf(QObject *object) const;
+    QVector<int> kept; // per key: the received value not shown as it is, or noValue
+};

@@ -1,0 +1,359 @@
+// The global-settings windows through the real main window against the device emulator over
+// the MIDI system: what opening a window asks and shows, what each edit sends (decoded by the
+// emulator), and that nothing is sent over settings the editor has not read.
+
+#include "apptestsupport.h"
+#include "cvtrimsinterface.h"
+#include "deviceemulator.h"
+#include "emulator_globals.h"
+#include "mididevicemanager.h"
+#include "miditestsupport.h"
+#include "perkeysensitivities.h"
+#include "syncvelkoradialog.h"
+#include "tableinterface.h"
+
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSlider>
+#include <QSpinBox>
+
+using namespace MidiTest;
+using Settings = EmulatorGlobals::Settings;
+
+namespace {
+const QByteArray request = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
+
+
+// What the device holds after the editor sent back what it read: the key brightness values
+// are never read, so they are the Settings tab's.
+Settings afterSendingBack(Settings s)
+{
+    s.dimKeys = 4;
+    s.brightKeys = 20;
+    return s;
+}
+
+QString describe(const Settings &s)
+{
+    auto hex = [](const uchar *data, int n) { return QByteArray(reinterpret_cast<const char *>(data), n).toHex(' '); };
+    return QStringLiteral("keys %1\ntable1 %2\ntable2 %3\ntrims %4 offsets %5 %6 %7 dim %8 bright %9")
+        .arg(QString(hex(s.perKey.data(), 25)), QString(hex(s.table1.data(), 128)), QString(hex(s.table2.data(), 128)),
+             QString(hex(s.trims.data(), 3)))
+        .arg(s.offsets[0])
+        .arg(s.offsets[1])
+        .arg(s.offsets[2])
+        .arg(s.dimKeys)
+        .arg(s.brightKeys);
+}
+} // namespace
+
+#define COMPARE_SETTINGS(actual, expected)                                                                             \
+    QVERIFY2((actual) == (expected),                                                                                   \
+             qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(describe(actual), describe(expected))))
+
+class TestGlobalsWindows : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<EditorHome> home;
+    std::unique_ptr<DeviceEmulator> emulator;
+    std::unique_ptr<EditorWindow> editor;
+
+    EmulatorGlobals &device() { return emulator->globals(); }
+    MainWindow &mw() { return *editor->window; }
+
+    QList<QByteArray> received(int size) const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray &bytes : emulator->receivedBytes())
+            if (bytes.size() == size && uchar(bytes.at(0)) == 0xF0)
+                found << bytes;
+        return found;
+    }
+
+    // The main window finds the device's ports, links it and offers the sync roads; the first
+    // road makes the SysEx hook the globals replies come through.
+    void link()
+    {
+        QVERIFY(waitUntil([&] { return mw().deviceLinked && mw().syncDialog->isVisible(); }, 15000));
+        QPushButton *road = nullptr;
+        for (QPushButton *button : mw().syncDialog->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Editor to Velkora"))
+                road = button;
+        QVERIFY(road);
+        road->click();
+        QVERIFY(waitUntil([&] { return !mw().syncDialog->isVisible(); }, 2000));
+    }
+
+    bool windowsUsable()
+    {
+        return mw().uiPerKey->masterFrame->isHidden() && mw().cvTrimsInterface->form.masterFrame->isHidden()
+            && mw().tableInterface->isUsable();
+    }
+
+    // Opens a window and waits for the device's values to be shown; the test server may lose
+    // a message now and then, so the request is made again as a user would.
+    void openAndRead(const char *slot)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&mw(), slot));
+        QVERIFY(waitUntil([&] { return windowsUsable(); }, 8000, [&] { mw().slotSendGlobalsRequest(); }, 2000));
+    }
+
+    void waitForStored(int count)
+    {
+        QVERIFY2(waitUntil([&] { return device().stored() >= count; }, 5000),
+                 qPrintable(QStringLiteral("stored %1, refused %2: %3")
+                                .arg(device().stored())
+                                .arg(device().refused())
+                                .arg(device().lastRefusal())));
+        QTest::qWait(100);
+        QCOMPARE(device().stored(), count);
+        QCOMPARE(device().refused(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VELKORA_REQUIRE_MIDI();
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    }
+
+    void init()
+    {
+        home = std::make_unique<EditorHome>();
+        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Globals Test"));
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        device().setSettings(Settings::distinctive());
+        editor = std::make_unique<EditorWindow>();
+        mw().show();
+        link();
+        QTest::qWait(200); // the preset the road sent has arrived
+        emulator->clearReceived();
+    }
+
+    void cleanup()
+    {
+        editor.reset();
+        emulator.reset();
+        home.reset();
+    }
+
+    // Each window asks with the 17-byte request; the reply fills all three, as the device holds
+    // them, and nothing goes back.
+    void openingAWindowShowsTheDevicesValues_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("per key") << "slotOpenPerKeySensitivitiesWindow" << "PerKeySensitivities";
+        QTest::newRow("tables") << "slotOpenTableInterface" << "TableInterface";
+        QTest::newRow("cv trims") << "slotOpenCvTrimsInterface" << "CvTrimsInterface";
+    }
+
+    void openingAWindowShowsTheDevicesValues()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, window);
+        openAndRead(qPrintable(slot));
+        QVERIFY(!received(17).isEmpty());
+        for (const QByteArray &asked : received(17))
+            QCOMPARE(asked, request);
+        QCOMPARE(device().requests(), received(17).size());
+        QWidget *shown = window == QLatin1String("PerKeySensitivities") ? static_cast<QWidget *>(mw().perKeyWindow)
+                       : window == QLatin1String("TableInterface")      ? static_cast<QWidget *>(mw().tableInterface)
+                                                                        : static_cast<QWidget *>(mw().cvTrimsInterface);
+        QVERIFY(shown->isVisible());
+
+        const Settings s = Settings::distinctive();
+        for (int key = 1; key <= 24; ++key)
+            QCOMPARE(mw().perKeyWindow->slider(key)->value(), 39 + key);
+        QCOMPARE(mw().perKeyWindow->slider(25)->value(), 32);
+        QVERIFY(mw().tableInterface->userTable1 == s.table1);
+        QVERIFY(mw().tableInterface->userTable2 == s.table2);
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        QCOMPARE(cv->form.voTrim->value(), 0.95);
+        QCOMPARE(cv->form.oneTwoVoTrim->value(), 1.03);
+        QCOMPARE(cv->form.hzVoltTrim->value(), 1.06);
+        QCOMPARE(cv->form.voOffset->value(), -5);
+        QCOMPARE(cv->form.oneTwoVoOffset->value(), 127);
+        QCOMPARE(cv->oneTwoVoOffset, 300);
+        QCOMPARE(cv->form.hzVoltOffset->value(), -127);
+
+        // A user curve shown is the device's.
+        mw().tableInterface->form.TableMenu->setCurrentText(QStringLiteral("Custom 2"));
+        QSignalSpy cols(mw().tableInterface, SIGNAL(signalUpdateCol(int, int)));
+        mw().tableInterface->refreshView();
+        QCOMPARE(cols.size(), 128);
+        QCOMPARE(cols.at(100).at(1).toInt(), 60);
+
+        QTest::qWait(400); // past the trims' send delay: showing them sent nothing
+        QCOMPARE(received(EmulatorGlobals::messageSize).size(), 0);
+    }
+
+    // One released slider: one message, the device's values with that one changed; the values
+    // the widgets could not show go back as they came.
+    void sliderReleaseSendsOnce()
+    {
+        openAndRead("slotOpenPerKeySensitivitiesWindow");
+        QSlider *slider = mw().perKeyWindow->slider(7);
+        slider->setSliderDown(true);
+        slider->setValue(90);
+        slider->setSliderDown(false);
+        waitForStored(1);
+        QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.perKey[6] = 90;
+        COMPARE_SETTINGS(device().settings(), expected);
+
+        // Arrow keys send as a drag does: once, when the key presses have stopped.
+        slider->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(slider, Qt::Key_Down, Qt::NoModifier, 30);
+        waitForStored(2);
+        expected.perKey[6] = 87;
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    void resetAllKeys()
+    {
+        openAndRead("slotOpenPerKeySensitivitiesWindow");
+        QTest::mouseClick(mw().perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")),
+                          Qt::LeftButton);
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.perKey.fill(64);
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // Tables read, shown and sent back unedited stay the device's, whatever their shape.
+    void tablesRoundTrip()
+    {
+        openAndRead("slotOpenTableInterface");
+        auto *dim = mw().findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
+        dim->setValue(9);
+        emit dim->editingFinished();
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.dimKeys = 9;
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // A curve drawn with the mouse and released: the device holds that curve.
+    void drawnCurveReachesTheDevice()
+    {
+        openAndRead("slotOpenTableInterface");
+        TableInterface *tables = mw().tableInterface;
+        tables->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
+        QQuickWidget *view = tables->quickWidget;
+        auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        // Columns 0 to 9 drawn at value 127 - (y - 14) / 4.
+        send(QEvent::MouseMove, QPoint(16, 400), Qt::NoButton);
+        send(QEvent::MouseButtonPress, QPoint(16, 400), Qt::LeftButton);
+        for (int col = 1; col < 10; ++col)
+            send(QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(52, 328), Qt::NoButton);
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        for (int col = 0; col < 10; ++col)
+            expected.table1[size_t(col)] = uchar(127 - (400 - 8 * col - 14) / 4);
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
+    }
+
+    // Trims typed: one message 250 ms after the last change.
+    void trimsSentOnce()
+    {
+        openAndRead("slotOpenCvTrimsInterface");
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        cv->form.voTrim->setValue(1.01);
+        cv->form.voTrim->setValue(1.02);
+        cv->form.hzVoltOffset->setValue(-100);
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.trims[0] = 102;
+        expected.offsets[2] = -100;
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // An edit before any reply asks first and sends the device's values with it, never the
+    // windows' initial ones.
+    void noMessageBeforeTheFirstReply()
+    {
+        auto *bright = mw().findChild<QSpinBox *>(QStringLiteral("SEQ_bright_keys"));
+        bright->setValue(12);
+        emit bright->editingFinished();
+        waitForStored(1);
+        const QList<QByteArray> sysEx = [this] {
+            QList<QByteArray> all;
+            for (const QByteArray &b : emulator->receivedBytes())
+                if (uchar(b.at(0)) == 0xF0)
+                    all << b;
+            return all;
+        }();
+        QCOMPARE(sysEx.size(), 2);
+        QCOMPARE(sysEx.at(0), request);
+        QCOMPARE(sysEx.at(1).size(), EmulatorGlobals::messageSize);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.brightKeys = 12;
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // A device that does not answer: the windows say so after a few seconds and nothing is
+    // sent over its settings. This one runs at the real time-out.
+    void silentDevice()
+    {
+        device().setAnswering(false);
+        QVERIFY(QMetaObject::invokeMethod(&mw(), "slotOpenCvTrimsInterface"));
+        QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("Receiving Data..."));
+        auto *dim = mw().findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
+        emit dim->editingFinished();
+        QVERIFY(waitUntil([&] { return mw().cvTrimsInterface->form.masterFrame->text() != QLatin1String("Receiving Data..."); },
+                          6000));
+        QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("No reply from the device"));
+        QCOMPARE(mw().uiPerKey->masterFrame->text(), QStringLiteral("No reply from the device"));
+        QCOMPARE(mw().tableInterface->form.warningLabel->isHidden(), false);
+        QVERIFY(!mw().cvTrimsInterface->form.masterFrame->isHidden());
+        QVERIFY(device().requests() <= 1); // one request, however long the device stays silent
+        QCOMPARE(received(EmulatorGlobals::messageSize).size(), 0);
+
+        // The device answers the next opening; the held edit goes out with its values.
+        device().setAnswering(true);
+        openAndRead("slotOpenTableInterface");
+        waitForStored(1);
+        COMPARE_SETTINGS(device().settings(), afterSendingBack(Settings::distinctive()));
+    }
+
+    // When the link goes, the windows take no more edits until the next device has answered.
+    void linkLossMakesWindowsWait()
+    {
+        openAndRead("slotOpenPerKeySensitivitiesWindow");
+        QVERIFY(mw().perKeyWindow->isVisible());
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
+        QVERIFY(!mw().tableInterface->isUsable());
+        QVERIFY(!mw().uiPerKey->masterFrame->isHidden());
+        QVERIFY(!mw().perKeyWindow->isVisible());
+        QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("Velkora Not Connected"));
+        mw().tableInterface->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
+        QSignalSpy sends(mw().tableInterface, SIGNAL(signalSendUserTables()));
+        mw().tableInterface->slotMouseClicked(5, 5);
+        mw().tableInterface->slotSendTablesToBoard();
+        QCOMPARE(sends.size(), 0);
+
+        // Linked again: the windows wait for the device's values before they take edits.
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        link();
+        QVERIFY(!mw().tableInterface->isUsable());
+        openAndRead("slotOpenPerKeySensitivitiesWindow");
+        QVERIFY(device().requests() >= 2);
+        QVERIFY(mw().tableInterface->isUsable());
+    }
+};
+
+VELKORA_TEST_MAIN(TestGlobalsWindows)
+#include "tst_globalswindows.moc"
