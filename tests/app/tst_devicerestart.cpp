@@ -8,9 +8,6 @@
 #include "syncvelkoradialog.h"
 
 #include <QLabel>
-#include <QProcess>
-
-#include <csignal>
 
 using namespace MidiTest;
 
@@ -19,46 +16,16 @@ class TestDeviceRestart : public QObject
     Q_OBJECT
 
 private:
-    QString serverName;
-    qint64 serverPid = 0;
-
-    // Detached: a server that is a child of its own client does not come back well.
-    bool startServer()
-    {
-        QProcess server;
-        server.setProgram(QStringLiteral("jackd"));
-        server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), serverName, QStringLiteral("-d"),
-                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                             QStringLiteral("-p"), QStringLiteral("1024")});
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        if (!server.startDetached(&serverPid))
-            return false;
-        return QProcess::execute(QStringLiteral("jack_wait"), {QStringLiteral("-s"), serverName, QStringLiteral("-w"),
-                                                              QStringLiteral("-t"), QStringLiteral("10")}) == 0;
-    }
-    void stopServer()
-    {
-        if (serverPid <= 0)
-            return;
-        ::kill(pid_t(serverPid), SIGTERM);
-        QVERIFY(waitUntil([this] { return ::kill(pid_t(serverPid), 0) != 0; }, 10000));
-        serverPid = 0;
-    }
+    PrivateJackServer server;
 
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty())
-            QSKIP("needs jackd to run a JACK server of its own");
-        serverName = QStringLiteral("velkora-restart-%1").arg(QCoreApplication::applicationPid());
-        qputenv("JACK_DEFAULT_SERVER", serverName.toUtf8());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("VELKORA_MIDI_API", "jack");
-        if (!startServer())
-            QSKIP("could not start a JACK server of its own (JACK allows only a few per machine)");
+        const QString why = server.start();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
     }
-    void cleanupTestCase() { stopServer(); }
+
 
     void deviceIsLinkedAgainAfterTheServerRestarts()
     {
@@ -76,12 +43,12 @@ private slots:
         QVERIFY(waitUntil(linked, 15000));
         editor->syncDialog->done(0);
 
-        stopServer();
+        QVERIFY(server.stop());
         QVERIFY(waitUntil([&] { return label->text() == QLatin1String("Not Connected"); }, 5000));
         QVERIFY(!editor->deviceLinked && !editor->loadPresetMenu->isEnabled());
         QVERIFY(!emulator.isPlugged());
 
-        QVERIFY(startServer());
+        QVERIFY(server.restart());
         QVERIFY2(emulator.plug(&why), qPrintable(why));
         QVERIFY(waitUntil(linked, 15000));
         QVERIFY(editor->deviceManager->in_open && editor->deviceManager->out_open);
