@@ -5,6 +5,7 @@
 //
 // Needs a JACK server (JACK_DEFAULT_SERVER names it); the JACK period bounds the figures from
 // below: one message waits for the next cycle.
+#include "benchsupport.h"
 #include "deviceemulator.h"
 #include "emulator_presets.h"
 #include "formresources.h"
@@ -118,15 +119,11 @@ BENCHMARK(widgetEditToDevice)->UseManualTime()->Iterations(50)->Unit(benchmark::
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QLatin1String("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QLatin1String("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::isolateHome(dir);
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     qputenv("VELKORA_MIDI_API", "jack");
     QApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + QLatin1String("/config"));
-    VelkoraForms::initResources();
+    BenchSupport::setUpApplication(dir);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

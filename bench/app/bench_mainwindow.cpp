@@ -1,5 +1,6 @@
 // The main window: start-up to the first shown window (default and 1,000-preset libraries), a
 // refresh of every widget from a preset, and one widget edit to its encoded preset message.
+#include "benchsupport.h"
 #include "formresources.h"
 #include "mainwindow.h"
 #include "presetmanager.h"
@@ -114,17 +115,11 @@ BENCHMARK(widgetEditToMessage)->Arg(0)->Arg(1000)->ArgName("presets")->Unit(benc
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qputenv("HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QLatin1String("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QLatin1String("/config")));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::isolateHome(dir);
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     qputenv("QT_FONT_DPI", "72");
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zembra Instruments"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velkora Editor"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + QLatin1String("/config"));
-    VelkoraForms::initResources();
+    BenchSupport::setUpApplication(dir);
     VelkoraForms::installFontSubstitutions();
     initPresetResources();
 

@@ -46,6 +46,8 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
       inTrap(logName),
       outTrap(logName)
 {
+    // Owned by the main window, never shown nor in the way of a click.
+    setVisible(false);
     qRegisterMetaType<MidiDeviceManager *>("MidiDeviceManager*");
     qRegisterMetaType<std::vector<unsigned char> *>("std::vector<unsigned char>*");
 

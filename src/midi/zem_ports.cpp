@@ -5,8 +5,11 @@
 #include <QDebug>
 #include <QSet>
 
-ZEM_Ports::ZEM_Ports(QWidget *) : QWidget(nullptr)
+ZEM_Ports::ZEM_Ports(QWidget *parent) : QWidget(parent)
 {
+    // A widget only to be owned (and so stopped) with its window; never shown, never in the
+    // way of a click.
+    setVisible(false);
     makeProbes();
     portPollTimer = new QTimer(this);
     connect(portPollTimer, SIGNAL(timeout()), this, SLOT(slotPollDevices()));

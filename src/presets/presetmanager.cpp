@@ -19,6 +19,8 @@ void initPresetResources()
 
 PresetManager::PresetManager(QWidget *parent) : QWidget(parent)
 {
+    // A widget only to be owned by the main window: never shown, never in the way of a click.
+    setVisible(false);
     initPresetResources();
     presetSettings = std::make_unique<QSettings>();
 

@@ -178,6 +178,11 @@ private slots:
 
 void TestDeviceLinking::deviceAppearsAndLinks()
 {
+    // The links and the port watcher are never seen, nor in the way of a click.
+    for (QWidget *part : {static_cast<QWidget *>((*editor)->deviceManager), static_cast<QWidget *>((*editor)->thruManager),
+                          static_cast<QWidget *>((*editor)->portWatcher), static_cast<QWidget *>(editor->presets())})
+        QVERIFY2(!part->isVisible(), qPrintable(part->objectName()));
+    QCOMPARE((*editor)->portWatcher->parent(), editor->window.get());
     // Before anything is seen the device's commands wait for it.
     QVERIFY(!(*editor)->loadPresetMenu->isEnabled());
     QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));

@@ -186,14 +186,15 @@ void TestMainWindow::notConnectedUntilLinked()
     auto *label = editor.widget<QLabel>("Velkora_Connected_Label");
     auto *lamp = editor.widget<QFrame>("Velkora_Connected_Frame");
     QCOMPARE(label->text(), QString("Not Connected"));
-    QVERIFY(lamp->styleSheet().contains("rgb(100,100,100)"));
+    const QString grey("border: 1px solid rgb(67,67,67); background: rgb(100,100,100); border-radius:6;");
+    QCOMPARE(lamp->styleSheet(), grey);
     editor->slotVelkoraConnected(true);
     QCOMPARE(label->text(), QString("Connected"));
-    QVERIFY(!lamp->styleSheet().contains("rgb(100,100,100)"));
+    QCOMPARE(lamp->styleSheet(), QString("border: 1px solid rgb(67,67,67); background:rgb(10,255,0); border-radius:6;"));
     QVERIFY(editor->deviceLinked);
     editor->slotVelkoraConnected(false);
     QCOMPARE(label->text(), QString("Not Connected"));
-    QVERIFY(lamp->styleSheet().contains("rgb(100,100,100)"));
+    QCOMPARE(lamp->styleSheet(), grey);
 }
 
 void TestMainWindow::gateAnalogueSettingsDisabled()

@@ -78,6 +78,7 @@ void TestMenuBar::menuTree()
                           "  -", "  Copy Keyboard Layer", "  Paste Keyboard Layer (disabled)", "  -",
                           "  Copy CV Layer", "  Paste CV Layer (disabled)"}));
     QCOMPARE(tree(menus.at(2)->menu()),
+             // A slot can be read only from a linked device.
              (QStringList{"Update Firmware...", "-", "Load Preset (disabled)", "  Slot A", "  Slot B", "  Slot C",
                           "  Slot D", "-", "LED Refresh Mode", "  Normal", "  Control Only", "  All Off", "-",
                           "Per Key Sensitivities...", "CV Trims...", "Tables..."}));

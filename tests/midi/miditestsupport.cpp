@@ -1,6 +1,10 @@
 #include "miditestsupport.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <csignal>
 
 namespace MidiTest {
 
@@ -20,6 +24,49 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, const std::func
         QTest::qWait(10);
     }
     return true;
+}
+
+QString PrivateJackServer::start()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("jack_wait")).isEmpty())
+        return QStringLiteral("needs jackd and jack_wait to run a JACK server of its own");
+    if (name.isEmpty()) {
+        name = QStringLiteral("velkora-private-%1").arg(QCoreApplication::applicationPid());
+        qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+        qputenv("JACK_NO_START_SERVER", "1");
+        qputenv("VELKORA_MIDI_API", "jack");
+    }
+    QProcess server;
+    server.setProgram(QStringLiteral("jackd"));
+    server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), name, QStringLiteral("-d"),
+                         QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
+                         QStringLiteral("1024")});
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    if (!server.startDetached(&pid))
+        return QStringLiteral("jackd did not start");
+    if (QProcess::execute(QStringLiteral("jack_wait"), {QStringLiteral("-s"), name, QStringLiteral("-w"),
+                                                       QStringLiteral("-t"), QStringLiteral("10")}) != 0) {
+        stop();
+        return QStringLiteral("jackd refused to run (JACK allows only a few servers per machine)");
+    }
+    return QString();
+}
+
+bool PrivateJackServer::stop()
+{
+    if (pid <= 0)
+        return true;
+    ::kill(pid_t(pid), SIGTERM);
+    const bool ended = waitUntil([this] { return ::kill(pid_t(pid), 0) != 0; }, 10000);
+    pid = 0;
+    return ended;
+}
+
+PrivateJackServer::~PrivateJackServer()
+{
+    stop();
 }
 
 namespace {

@@ -27,6 +27,24 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, const std::func
             QSKIP(qPrintable(QStringLiteral("needs a MIDI system (the test command starts JACK): ") + why_));          \
     } while (0)
 
+// A JACK server of the test's own, made the process's default, that the test can stop and
+// start again. Detached from the test: a server that is its own client's child does not come
+// back well after a restart.
+class PrivateJackServer
+{
+public:
+    // Empty when the server can run here, else why it cannot (missing programs, or JACK's
+    // few servers per machine all taken).
+    QString start();
+    bool restart() { return start().isEmpty(); }
+    bool stop();
+    ~PrivateJackServer();
+
+private:
+    QString name;
+    qint64 pid = 0;
+};
+
 // Records debug lines (from any thread) while it lives.
 class LogCapture
 {

@@ -12,10 +12,6 @@
 #include "testsupport.h"
 #include "zem_ports.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <csignal>
 
 using namespace MidiTest;
 
@@ -28,50 +24,16 @@ class SystemRestartTest : public QObject
 {
     Q_OBJECT
 private:
-    QString serverName;
-    qint64 serverPid = 0;
-
-    bool startServer()
-    {
-        QProcess server;
-        server.setProgram(QStringLiteral("jackd"));
-        server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), serverName, QStringLiteral("-d"),
-                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"),
-                             QStringLiteral("-p"), QStringLiteral("8192")});
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(QProcess::nullDevice());
-        if (!server.startDetached(&serverPid))
-            return false;
-        return QProcess::execute(QStringLiteral("jack_wait"),
-                                 {QStringLiteral("-s"), serverName, QStringLiteral("-w"), QStringLiteral("-t"),
-                                  QStringLiteral("10")}) == 0;
-    }
-
-    void stopServer()
-    {
-        if (serverPid <= 0)
-            return;
-        ::kill(pid_t(serverPid), SIGTERM);
-        QVERIFY(waitUntil([this] { return ::kill(pid_t(serverPid), 0) != 0; }, 10000));
-        serverPid = 0;
-    }
+    PrivateJackServer server;
 
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("jackd")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("jack_wait")).isEmpty())
-            QSKIP("needs jackd and jack_wait to run a JACK server of its own");
-        serverName = QStringLiteral("velkora-restart-%1").arg(QCoreApplication::applicationPid());
-        qputenv("JACK_DEFAULT_SERVER", serverName.toUtf8());
-        qputenv("JACK_NO_START_SERVER", "1");
-        qputenv("VELKORA_MIDI_API", "jack");
-        // JACK allows a few servers per machine; where they are taken, this test cannot run.
-        if (!startServer())
-            QSKIP("could not start a JACK server of its own (jackd refused; see its log)");
+        const QString why = server.start();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
-    void cleanupTestCase() { stopServer(); }
 
     void deviceIsFoundAgainAfterTheServerRestarts()
     {
@@ -81,7 +43,7 @@ private slots:
 
         // The emulator lives in this process: its clients die with the server
         // too and, as the editor's, must go before anything speaks to a new one.
-        QVERIFY(connect(MidiSystemWatch::instance(), &MidiSystemWatch::signalSystemLost, [&] { emulator.unplug(); }));
+        QVERIFY(connect(MidiSystemWatch::instance(), &MidiSystemWatch::signalSystemLost, &emulator, [&] { emulator.unplug(); }));
         ZEM_Ports watcher;
         QStringList reports;
         QVERIFY(connect(&watcher, &ZEM_Ports::signalPortUpdated, [&](QString name, uchar dir, uchar event, int) {
@@ -107,7 +69,7 @@ private slots:
         // The server ends: the ports are reported gone and the link lets go.
         reports.clear();
         recorder.clear();
-        stopServer();
+        QVERIFY(server.stop());
         QVERIFY(waitUntil([&] { watcher.slotPollDevices(); return reports.size() == 2; }, 5000));
         QCOMPARE(reports, (QStringList{"in-", "out-"}));
         QCOMPARE(MidiSystemWatch::instance()->generation(), generation + 1);
@@ -120,7 +82,7 @@ private slots:
         QVERIFY(!emulator.isPlugged());
 
         // It comes back: the device is found and linked again.
-        QVERIFY(startServer());
+        QVERIFY(server.restart());
         QVERIFY2(emulator.plug(&why), qPrintable(why));
         QVERIFY(waitUntil([&] { watcher.slotPollDevices(); return reports.size() == 4; }, 10000));
         QCOMPARE(reports.mid(2), (QStringList{"in+", "out+"}));
