@@ -1,6 +1,7 @@
 // Ports: the device's ports as the port watcher reports them, the link's state and what it
 // enables, MIDI thru to a chosen output, and Active Sensing while linked.
 #include "mainwindow.h"
+#include "fwupdate.h"
 
 #include "mididevicemanager.h"
 #include "perkeysensitivities.h"
@@ -75,8 +76,8 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
             deviceManager->slotCloseMidiIn();
             deviceManager->slotCloseMidiOut();
             deviceManager->slotStopPolling();
-            if (isInput)
-                qDebug().noquote() << "\nVelkora Disconnected\n";
+            if (isInput && fwUpdateDialog)
+                fwUpdateDialog->slotAppendTextToConsole(QStringLiteral("\nVelkora Disconnected\n"));
         }
         return;
     }
@@ -89,7 +90,8 @@ void MainWindow::slotMIDIPortChange(QString portName, uchar direction, uchar eve
     } else if (isDevice && isInput) {
         deviceManager->slotSetExpectedFW(appFirmwareVersion);
         deviceManager->updatePortIn(portNumber);
-        qDebug().noquote() << "\nVelkora Connected\n";
+        if (fwUpdateDialog)
+            fwUpdateDialog->slotAppendTextToConsole(QStringLiteral("\nVelkora Connected\n"));
     } else if (isDevice) {
         deviceManager->updatePortOut(portNumber);
         deviceManager->slotStartPolling();

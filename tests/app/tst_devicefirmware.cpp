@@ -48,7 +48,16 @@ private:
     std::unique_ptr<QSignalSpy> progress;
 
     fwUpdate *dialog() const { return (*editor)->fwUpdateDialog; }
-    QString console() const { return dialog()->findChild<QTextEdit *>(QStringLiteral("console"))->toPlainText(); }
+    QString fullConsole() const { return dialog()->findChild<QTextEdit *>(QStringLiteral("console"))->toPlainText(); }
+    // The update's own lines: the device's ports going and coming meanwhile are told
+    // too, as often as the port watcher happens to see them.
+    QString console() const
+    {
+        QString text = fullConsole();
+        text.remove(QStringLiteral("\nVelkora Disconnected\n"));
+        text.remove(QStringLiteral("\nVelkora Connected\n"));
+        return text;
+    }
     QPushButton *button(const char *name) const { return dialog()->findChild<QPushButton *>(QLatin1String(name)); }
     bool failed() const { return !button("butt_retry")->isHidden(); }
     bool succeeded() const { return !button("butt_done")->isHidden() && button("butt_done")->text() == "Done"; }
@@ -230,6 +239,7 @@ void TestDeviceFirmware::wholeUpdateInRealTime()
                                        "Device bootloader detected.\n\nUpdating Firmware...\n"
                                        "\nRestoring Globals..."
                                        "\nFirmware successfully updated to version 2.0.3\n\n\n"));
+    QVERIFY2(fullConsole().contains(QLatin1String("\nVelkora Disconnected\n")), qPrintable(fullConsole()));
     QCOMPARE(progressValues(), (QList<int>{10, 25, 20, 40, 50, 90}));
     QCOMPARE(dialog()->findChild<QProgressBar *>()->value(), 100);
 
