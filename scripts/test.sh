@@ -42,5 +42,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# Tests that need no MIDI run side by side first; then the JACK tests one at a time with
+# nothing else beside them, as the dummy server loses MIDI when it misses cycles under load.
 echo "The whole suite on JACK (the MIDI tests ran on ALSA above):"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE jack || status=1
+ctest --test-dir "$build" --output-on-failure -j1 -L jack || status=1
+exit "$status"
