@@ -1,10 +1,7 @@
 // The guarded paths with a device linked: the real main window against the device emulator over
 // the test JACK server, counting the preset messages the device receives and decoding them.
-#include "apptestsupport.h"
-#include "deviceemulator.h"
+#include "devicetestsupport.h"
 #include "dialoganswers.h"
-#include "emulator_presets.h"
-#include "miditestsupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,15 +9,11 @@
 
 using namespace MidiTest;
 
-class TestDeviceBehaviours : public QObject
+class TestDeviceBehaviours : public DeviceTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DeviceEmulator> emulator;
-    std::shared_ptr<EmulatorPresets> presets;
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
     std::unique_ptr<DialogAnswers> answers;
 
     MainWindow *window() const { return editor->window.get(); }
@@ -45,16 +38,9 @@ private slots:
     void initTestCase()
     {
         VELKORA_REQUIRE_MIDI();
-        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Behaviours Test"));
-        presets = EmulatorPresets::install(emulator.get());
-        QString why;
-        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        plugEmulatorWithPresets(QStringLiteral("Velkora Behaviours Test"));
     }
-    void cleanupTestCase()
-    {
-        presets.reset();
-        emulator.reset();
-    }
+    void cleanupTestCase() { unplugEmulator(); }
     // Linked, and the editor's preset sent to the device by the first road offered.
     void init()
     {

@@ -2,14 +2,12 @@
 // emulator's bootloader path over the test suite's JACK server. A device with other firmware
 // is offered the update, and every scenario ends with a result the user sees; what the
 // device received is checked byte for byte and its global settings after the update.
-#include "apptestsupport.h"
-#include "deviceemulator.h"
+#include "devicetestsupport.h"
 #include "emulator_bootloader.h"
 #include "emulator_globals.h"
 #include "firmwaretestsupport.h"
 #include "fwupdate.h"
 #include "mididevicemanager.h"
-#include "miditestsupport.h"
 #include "syncvelkoradialog.h"
 
 #include <QCryptographicHash>
@@ -37,14 +35,11 @@ enum class Failure { None, NoGlobals, NoBootloader, SilentBootloader, PortsAwayT
 
 Q_DECLARE_METATYPE(Failure)
 
-class TestDeviceFirmware : public QObject
+class TestDeviceFirmware : public DeviceTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DeviceEmulator> emulator;
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
     std::unique_ptr<QSignalSpy> progress;
 
     fwUpdate *dialog() const { return (*editor)->fwUpdateDialog; }
@@ -76,18 +71,17 @@ private:
             qputenv("VELKORA_FIRMWARE_TIME_DIVISOR", QByteArray::number(divisor));
         else
             qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
-        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Firmware Test"));
-        DeviceEmulator::Identity identity;
-        identity.fwVersion = firmware;
-        identity.blVersion = QByteArray("\x01\x00\x02", 3);
-        identity.bootloader = bootloader;
-        emulator->setIdentity(identity);
-        emulator->globals().setSettings(distinctiveGlobals());
-        QString why;
-        QVERIFY2(emulator->plug(&why), qPrintable(why));
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(2));
-        editor = std::make_unique<EditorWindow>();
+        plugEmulator(QStringLiteral("Velkora Firmware Test"), [&](DeviceEmulator &device) {
+            DeviceEmulator::Identity identity;
+            identity.fwVersion = firmware;
+            identity.blVersion = QByteArray("\x01\x00\x02", 3);
+            identity.bootloader = bootloader;
+            device.setIdentity(identity);
+            device.globals().setSettings(distinctiveGlobals());
+        });
+        if (QTest::currentTestFailed())
+            return;
+        EditorTestCase::startEditor(EditorHome::numberedNames(2));
         progress = std::make_unique<QSignalSpy>((*editor)->deviceManager, SIGNAL(signalFwProgress(int)));
         (*editor)->show();
     }
@@ -117,9 +111,8 @@ private slots:
     void cleanup()
     {
         progress.reset();
-        editor.reset();
-        home.reset();
-        emulator.reset();
+        stopEditor();
+        unplugEmulator();
         qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
     }
 

@@ -2,11 +2,8 @@
 // the device emulator over the test suite's JACK server. The device is found on its own,
 // linked, synchronised by each road, kept in step with every edit, read slot by slot, sent
 // Active Sensing, passed through to a chosen output, and noticed when it goes and comes back.
-#include "apptestsupport.h"
-#include "deviceemulator.h"
-#include "emulator_presets.h"
+#include "devicetestsupport.h"
 #include "mididevicemanager.h"
-#include "miditestsupport.h"
 #include "presetnamedialog.h"
 #include "syncvelkoradialog.h"
 #include "zem_ports.h"
@@ -55,15 +52,11 @@ QByteArray parametersOf(const QVariantMap &preset)
 
 } // namespace
 
-class TestDeviceLinking : public QObject
+class TestDeviceLinking : public DeviceTestCase
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DeviceEmulator> emulator;
-    std::shared_ptr<EmulatorPresets> presets;
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<EditorWindow> editor;
 
     QList<QByteArray> requests() const
     {
@@ -134,32 +127,19 @@ private slots:
     void initTestCase()
     {
         VELKORA_REQUIRE_MIDI();
-        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Linking Test"));
-        presets = EmulatorPresets::install(emulator.get());
-        QString why;
-        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        plugEmulatorWithPresets(QStringLiteral("Velkora Linking Test"));
     }
-    void cleanupTestCase()
-    {
-        presets.reset();
-        emulator.reset();
-    }
+    void cleanupTestCase() { unplugEmulator(); }
     void init()
     {
         emulator->setIdentity(DeviceEmulator::Identity());
-        home = std::make_unique<EditorHome>();
-        home->writeLibrary(EditorHome::numberedNames(3));
         emulator->clearReceived();
         presets->clearCounts();
-        editor = std::make_unique<EditorWindow>();
+        startEditor(EditorHome::numberedNames(3));
         presets->setPreset(EmulatorPresets::editBufferSlot, devicePreset(editor->presets()->defaultParamMap));
         (*editor)->show();
     }
-    void cleanup()
-    {
-        editor.reset();
-        home.reset();
-    }
+    void cleanup() { stopEditor(); }
 
     void deviceAppearsAndLinks();
     void editorToVelkora();

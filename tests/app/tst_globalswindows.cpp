@@ -2,12 +2,10 @@
 // the MIDI system: what opening a window asks and shows, what each edit sends (decoded by the
 // emulator), and that nothing is sent over settings the editor has not read.
 
-#include "apptestsupport.h"
 #include "cvtrimsinterface.h"
-#include "deviceemulator.h"
+#include "devicetestsupport.h"
 #include "emulator_globals.h"
 #include "mididevicemanager.h"
-#include "miditestsupport.h"
 #include "perkeysensitivities.h"
 #include "syncvelkoradialog.h"
 #include "tableinterface.h"
@@ -51,14 +49,10 @@ QString describe(const Settings &s)
     QVERIFY2((actual) == (expected),                                                                                   \
              qPrintable(QStringLiteral("\nactual:\n%1\nexpected:\n%2").arg(describe(actual), describe(expected))))
 
-class TestGlobalsWindows : public QObject
+class TestGlobalsWindows : public DeviceTestCase
 {
     Q_OBJECT
 private:
-    std::unique_ptr<EditorHome> home;
-    std::unique_ptr<DeviceEmulator> emulator;
-    std::unique_ptr<EditorWindow> editor;
-
     EmulatorGlobals &device() { return emulator->globals(); }
     MainWindow &mw() { return *editor->window; }
 
@@ -121,9 +115,9 @@ private slots:
     void init()
     {
         home = std::make_unique<EditorHome>();
-        emulator = std::make_unique<DeviceEmulator>(QStringLiteral("Velkora Globals Test"));
-        QString why;
-        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        plugEmulator(QStringLiteral("Velkora Globals Test"));
+        if (QTest::currentTestFailed())
+            return;
         device().setSettings(Settings::distinctive());
         editor = std::make_unique<EditorWindow>();
         mw().show();

@@ -45,6 +45,14 @@ private:
     qint64 pid = 0;
 };
 
+// Starts `server`, or skips the calling test where it cannot run here.
+#define VELKORA_START_PRIVATE_JACK(server)                                                                            \
+    do {                                                                                                               \
+        const QString why_ = (server).start();                                                                         \
+        if (!why_.isEmpty())                                                                                           \
+            QSKIP(qPrintable(why_));                                                                                   \
+    } while (0)
+
 // Records debug lines (from any thread) while it lives.
 class LogCapture
 {

@@ -27,13 +27,7 @@ private:
     PrivateJackServer server;
 
 private slots:
-    void initTestCase()
-    {
-        const QString why = server.start();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
-    }
-
+    void initTestCase() { VELKORA_START_PRIVATE_JACK(server); }
 
     void deviceIsFoundAgainAfterTheServerRestarts()
     {
