@@ -93,6 +93,7 @@ MainWindow::MainWindow(QWidget *parent)
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
 
     fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);
+    fwUpdateDialog->setStyleSheet(generalStyleSheet);
     createGlobalsWindows();
     syncDialog = new SyncVelkoraDialog(this);
 

@@ -88,6 +88,10 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareM
         return;
     }
     qDebug().noquote() << "Firmware MisMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
+    // The open dialog shows it already (a second identity reply, two polls were in
+    // flight): its console, page and buttons stay as the user sees them.
+    if (fwUpdateDialog->isVisible())
+        return;
     // The backup's reply must reach the codec.
     makeSysExHook();
     fwUpdateDialog->slotClearText();

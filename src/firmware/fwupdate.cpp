@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QScrollBar>
+#include <QShowEvent>
 
 const char *const fwUpdate::supportAddress = "https://zembra-instruments.com/support";
 
@@ -68,6 +69,33 @@ void fwUpdate::placeDone()
 {
     ui->butt_done->setText(QStringLiteral("Done"));
     ui->butt_done->setGeometry(donePlace);
+}
+
+// As at construction: whatever ended the last showing, a new one begins on the
+// confirmation page with no result.
+void fwUpdate::startFresh()
+{
+    ui->stack->setCurrentIndex(0);
+    ui->progressBar->setValue(0);
+    ui->butt_done->hide();
+    placeDone();
+    ui->butt_retry->hide();
+    ui->interrupt_warning->show();
+    updateSuccessful = false;
+}
+
+void fwUpdate::showEvent(QShowEvent *event)
+{
+    // A window restored from the taskbar is the same showing.
+    if (!event->spontaneous())
+        startFresh();
+    QDialog::showEvent(event);
+}
+
+void fwUpdate::reject()
+{
+    // QDialog's reject only hides: the close handling would not run.
+    close();
 }
 
 void fwUpdate::slotRequestFwUpdate()

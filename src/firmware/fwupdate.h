@@ -5,6 +5,7 @@
 #include <QString>
 
 class QCloseEvent;
+class QShowEvent;
 namespace Ui {
 class fwUpdate;
 }
@@ -44,9 +45,15 @@ public slots:
     void slotFwUpdateTimeout();
     void slotFwUpdateComplete(bool success);
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes as the close button does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void placeDone();
+    void startFresh();
 
     Ui::fwUpdate *ui;
     QString redButtonStyle;

@@ -86,9 +86,9 @@ public:
     };
     const FwTimings fwTimings;
     FwUpdateState fwUpdateState() const { return fwState; }
-    // Form and size of a firmware image; empty when it is whole.
+    // What keeps an image from being one SysEx message for this device (its
+    // header, a 7-bit payload, F7); empty when it is one. Any size will do.
     static QString firmwareImageFault(const QByteArray &image);
-    static const int firmwareImageSize = 113211;
     // Closed while a SysEx is handed to the output: no short message is
     // sent into it meanwhile. Received messages never wait for it.
     std::atomic<bool> ioGate{true};

@@ -52,12 +52,12 @@ QString MidiDeviceManager::firmwareImageFault(const QByteArray &image)
 {
     if (image.isEmpty())
         return QStringLiteral("missing or empty");
-    if (image.size() != firmwareImageSize)
-        return QStringLiteral("%1 bytes, not %2").arg(image.size()).arg(firmwareImageSize);
     if (!image.startsWith(QByteArray::fromRawData(imageHead, sizeof imageHead)))
         return QStringLiteral("it does not begin F0 00 0F 3A 7A 19");
     if (quint8(image.back()) != 0xF7)
         return QStringLiteral("it does not end with F7");
+    if (image.size() < int(sizeof imageHead) + 2)
+        return QStringLiteral("it holds nothing after the header");
     for (int i = 1; i < image.size() - 1; ++i) {
         if (quint8(image[i]) & 0x80)
             return QStringLiteral("byte %1 is 0x%2, not 7-bit").arg(i).arg(quint8(image[i]), 2, 16, QLatin1Char('0'));

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
+
 using namespace MidiTest;
 
 namespace {
@@ -121,7 +123,10 @@ private slots:
     void wholeUpdateInRealTime();
     void deviceInItsBootloader();
     void cancelOnTheFirstPageLeavesTheLink();
+    void closingDuringTheUpdateTellsTheUser_data();
     void closingDuringTheUpdateTellsTheUser();
+    void escapeAfterSuccessLinksAndOffersSync();
+    void secondMismatchReplyChangesNothing();
     void noImageNoUpdate();
 };
 
@@ -308,9 +313,17 @@ void TestDeviceFirmware::cancelOnTheFirstPageLeavesTheLink()
 }
 
 // Closing the dialog while the device is between firmware and bootloader ends the update
-// and tells the user what may be needed.
+// and tells the user what may be needed, by its close button and by Escape alike.
+void TestDeviceFirmware::closingDuringTheUpdateTellsTheUser_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void TestDeviceFirmware::closingDuringTheUpdateTellsTheUser()
 {
+    QFETCH(bool, escape);
     startEditor(QByteArray("\x02\x00\x02", 3), false, true);
     EmulatorBootloader::Switches sw;
     sw.bootloaderAnswers = false;
@@ -320,7 +333,11 @@ void TestDeviceFirmware::closingDuringTheUpdateTellsTheUser()
     QVERIFY(waitUntil([&] { return emulator->bootloader().enterCommands() == 1; }, 10000));
     QString told;
     answerNextBox(&told);
-    dialog()->close();
+    if (escape)
+        QTest::keyClick(dialog(), Qt::Key_Escape);
+    else
+        dialog()->close();
+    QVERIFY(!dialog()->isVisible());
     QVERIFY(told.contains(QLatin1String("unplug it and plug it in again")));
     QCOMPARE((*editor)->deviceManager->fwUpdateState(), MidiDeviceManager::FwUpdateState::Idle);
     QCOMPARE(label(), QStringLiteral("Not Connected"));
@@ -330,6 +347,112 @@ void TestDeviceFirmware::closingDuringTheUpdateTellsTheUser()
     QTest::qWait(t.bootloaderDeadline + 500);
     QCOMPARE(console(), QString());
     QCOMPARE(emulator->bootloader().images(), 0);
+}
+
+// Escape after a success goes Done's way: the device is linked, kept awake and offered
+// synchronisation, and the next showing of the dialog reports no earlier success.
+void TestDeviceFirmware::escapeAfterSuccessLinksAndOffersSync()
+{
+    startEditor(QByteArray("\x02\x00\x02", 3), false, true);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    const auto &t = (*editor)->deviceManager->fwTimings;
+    QVERIFY(waitUntil([&] { return succeeded() || failed(); },
+                      t.globalsTick * 8 + t.bootloaderDeadline + t.restartDeadline + 10000));
+    QVERIFY2(succeeded(), qPrintable(console()));
+
+    emulator->clearReceived();
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(label(), QStringLiteral("Connected"));
+    QVERIFY((*editor)->deviceLinked);
+    QVERIFY((*editor)->syncDialog->isVisible());
+    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
+    QVERIFY(!(*editor)->deviceManager->fwUpdateRequested);
+    QVERIFY(waitUntil([&] { return emulator->receivedBytes().contains(QByteArray(1, char(0xFE))); }, 3000));
+    QCOMPARE(emulator->bootloader().images(), 1);
+    QCOMPARE(emulator->identity().fwVersion, carried);
+
+    // "Update Firmware..." again: a fresh first page, and Cancel reports no success.
+    (*editor)->syncDialog->done(1);
+    QSignalSpy closed(dialog(), SIGNAL(signalFwUpdateSuccessCloseDialog(bool)));
+    (*editor)->updateFirmwareAction->trigger();
+    QVERIFY(dialog()->isVisible());
+    QVERIFY(button("butt_done")->isHidden());
+    QVERIFY(!button("butt_cancel")->isHidden() && button("butt_cancel")->isVisible());
+    QTest::mouseClick(button("butt_cancel"), Qt::LeftButton);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toBool(), false);
+    QVERIFY(!(*editor)->syncDialog->isVisible());
+    QCOMPARE(label(), QStringLiteral("Connected"));
+}
+
+namespace {
+
+// Counts the showings of a window.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+} // namespace
+
+// A device that answers one identity request twice (two polls in flight under load): the
+// user sees one dialog whose console is written once, and the editor sends the unlinked
+// device nothing but its polls.
+void TestDeviceFirmware::secondMismatchReplyChangesNothing()
+{
+    const QByteArray identityRequest = QByteArray::fromHex("f07e7f0601f7");
+    plugEmulator(QStringLiteral("Velkora Firmware Test"), [&](DeviceEmulator &device) {
+        DeviceEmulator::Identity identity;
+        identity.fwVersion = QByteArray("\x02\x00\x02", 3);
+        identity.blVersion = QByteArray("\x01\x00\x02", 3);
+        device.setIdentity(identity);
+        const QByteArray reply = DeviceEmulator::identityReply(identity);
+        device.addResponder([reply, identityRequest](const QByteArray &received) {
+            return received == identityRequest ? QList<QByteArray>{reply} : QList<QByteArray>();
+        });
+    });
+    if (QTest::currentTestFailed())
+        return;
+    EditorTestCase::startEditor(EditorHome::numberedNames(2));
+    ShowCounter showings;
+    dialog()->installEventFilter(&showings);
+    // Each time the console comes to show the device's versions.
+    const QString versions = QStringLiteral("Device Bootloader Version: 1.0.2\n\nDevice Firmware Version: 2.0.2");
+    int writes = 0;
+    QString last;
+    std::atomic<int> reports{0};
+    // Goes first, with whatever it still has queued for the lambdas below.
+    QObject watch;
+    auto *text = dialog()->findChild<QTextEdit *>(QStringLiteral("console"));
+    connect(text, &QTextEdit::textChanged, &watch, [&] {
+        const QString now = text->toPlainText();
+        if (now.endsWith(versions) && !last.endsWith(versions))
+            ++writes;
+        last = now;
+    });
+    // Both replies have reached the window once the second report has.
+    connect((*editor)->deviceManager, &MidiDeviceManager::signalFirmwareDetected, &watch,
+            [&](MidiDeviceManager *, bool) { ++reports; }, Qt::QueuedConnection);
+    (*editor)->show();
+
+    QVERIFY(waitUntil([&] { return reports >= 2; }, 15000));
+    QTest::qWait(200);
+    QVERIFY(dialog()->isVisible());
+    QCOMPARE(showings.shows, 1);
+    QCOMPARE(writes, 1);
+    QCOMPARE(console(), versions);
+    QCOMPARE(label(), QStringLiteral("Not Connected"));
+    for (const QByteArray &bytes : emulator->receivedBytes())
+        QCOMPARE(bytes, identityRequest);
 }
 
 // Without a usable image the update is not offered, and Ok cannot start one.

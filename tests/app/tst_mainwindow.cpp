@@ -1,6 +1,7 @@
 // The main window as the editor opens it: every part made, the settings it needs in place, its
 // form built and shown with the menu bar above it, the library listed and its preset shown.
 #include "apptestsupport.h"
+#include "fwupdate.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -86,6 +87,16 @@ void TestMainWindow::movesAndStylesTheForm()
     QCOMPARE(ui->CV_To_MIDI_Label->styleSheet(), h2);
     QCOMPARE(ui->presetLibraryList->styleSheet(), sheet("LibraryStyleSheetMac"));
     QCOMPARE(ui->tabWidget->tabBar()->font().capitalization(), QFont::AllUppercase);
+
+    // The firmware dialog carries the general sheet, and its buttons take its look.
+    const QString general = sheet("GeneralStyles");
+    QVERIFY(!general.isEmpty());
+    QCOMPARE(window.fwUpdateDialog->styleSheet(), general);
+    auto *ok = window.fwUpdateDialog->findChild<QPushButton *>(QStringLiteral("butt_ok"));
+    QVERIFY(ok);
+    ok->ensurePolished();
+    QCOMPARE(ok->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(ok->font().pointSize(), 8);
 }
 
 void TestMainWindow::firstStartWritesItsSettings()

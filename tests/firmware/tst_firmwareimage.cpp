@@ -40,13 +40,45 @@ private slots:
         QCOMPARE(link.fwImage, carriedImage());
     }
 
+    // Any one SysEx message with the device's header and a 7-bit payload is an image,
+    // whatever its size; the link loads it unchanged.
+    void imagesOfTheFormAreTaken_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        const QByteArray good = carriedImage();
+        const QByteArray head = QByteArray::fromHex("f0000f3a7a19");
+        QTest::newRow("one payload byte") << head + QByteArray::fromHex("00f7");
+        QTest::newRow("one byte short") << good.left(good.size() - 2) + QByteArray(1, char(0xF7));
+        QTest::newRow("one byte long") << good.left(good.size() - 1) + QByteArray::fromHex("00f7");
+        QByteArray large = head;
+        for (int i = 0; i < 200000; ++i)
+            large.append(char((i * 7) & 0x7F));
+        QTest::newRow("200,007 bytes") << large + QByteArray(1, char(0xF7));
+    }
+    void imagesOfTheFormAreTaken()
+    {
+        QFETCH(QByteArray, image);
+        QCOMPARE(MidiDeviceManager::firmwareImageFault(image), QString());
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("image.syx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+        MidiDeviceManager link;
+        link.slotOpenFirmwareFile(file.fileName());
+        QCOMPARE(link.fwImage, image);
+    }
+
     void malformedImagesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("image");
         const QByteArray good = carriedImage();
+        const QByteArray head = QByteArray::fromHex("f0000f3a7a19");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("one byte short") << good.left(good.size() - 2) + QByteArray(1, char(0xF7));
-        QTest::newRow("one byte long") << good.left(good.size() - 1) + QByteArray::fromHex("00f7");
+        QTest::newRow("header and F7 only") << head + QByteArray(1, char(0xF7));
+        QTest::newRow("header only") << head;
+        QTest::newRow("not a SysEx message") << QByteArray::fromHex("00000f3a7a190000f7");
+        QTest::newRow("two messages") << head + QByteArray::fromHex("0102f7") + head + QByteArray::fromHex("0304f7");
         QByteArray bytes = good;
         bytes[5] = 0x1A;
         QTest::newRow("another product") << bytes;

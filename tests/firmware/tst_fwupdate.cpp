@@ -255,6 +255,79 @@ private slots:
         QCOMPARE(page(), 0);
         QCOMPARE(console(), QString());
     }
+
+    // Escape, pressed on the dialog, is the close button: the close handling runs with
+    // the result of the moment, and the dialog is left as every close leaves it.
+    void escapeClosesAsTheCloseButton_data()
+    {
+        QTest::addColumn<int>("stage"); // 0 first page, 1 running, 2 succeeded, 3 failed
+        QTest::addColumn<bool>("success");
+        QTest::newRow("first page") << 0 << false;
+        QTest::newRow("running") << 1 << false;
+        QTest::newRow("succeeded") << 2 << true;
+        QTest::newRow("failed") << 3 << false;
+    }
+    void escapeClosesAsTheCloseButton()
+    {
+        QFETCH(int, stage);
+        QFETCH(bool, success);
+        QSignalSpy closed(dialog.get(), SIGNAL(signalFwUpdateSuccessCloseDialog(bool)));
+        if (stage > 0) {
+            QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+            dialog->slotAppendTextToConsole(QStringLiteral("\nBacking up Velkora global settings..."));
+        }
+        if (stage > 1)
+            dialog->slotFwUpdateComplete(stage == 2);
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.at(0).at(0).toBool(), success);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->updateSuccessful);
+        QCOMPARE(page(), 0);
+        QCOMPARE(console(), QString());
+        QVERIFY(button("butt_done")->isHidden());
+        QVERIFY(button("butt_retry")->isHidden());
+    }
+
+    // However the last showing ended, the next one starts as the first did: first page,
+    // no result, the progress page's buttons and warning as built; a close then reports
+    // no earlier success.
+    void everyShowingStartsFresh_data()
+    {
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<bool>("escape"); // else Done or Abort
+        QTest::newRow("success, Done") << true << false;
+        QTest::newRow("success, Escape") << true << true;
+        QTest::newRow("failure, Abort") << false << false;
+        QTest::newRow("failure, Escape") << false << true;
+    }
+    void everyShowingStartsFresh()
+    {
+        QFETCH(bool, succeeded);
+        QFETCH(bool, escape);
+        QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+        dialog->slotUpdateProgressBar(50);
+        dialog->slotFwUpdateComplete(succeeded);
+        if (escape)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(button("butt_done"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+
+        QSignalSpy closed(dialog.get(), SIGNAL(signalFwUpdateSuccessCloseDialog(bool)));
+        dialog->show();
+        QCOMPARE(page(), 0);
+        QVERIFY(!dialog->updateSuccessful);
+        QCOMPARE(bar(), 0);
+        QVERIFY(button("butt_done")->isHidden());
+        QCOMPARE(button("butt_done")->text(), QStringLiteral("Done"));
+        QCOMPARE(button("butt_done")->geometry(), QRect(160, 240, 80, 24));
+        QVERIFY(button("butt_retry")->isHidden());
+        QVERIFY(!child<QLabel>("interrupt_warning")->isHidden());
+        QTest::mouseClick(button("butt_cancel"), Qt::LeftButton);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.at(0).at(0).toBool(), false);
+    }
 };
 
 VELKORA_TEST_MAIN(FwUpdateTest)

@@ -17,6 +17,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace MidiTest;
 
@@ -167,7 +168,12 @@ private slots:
         UpdateRig rig(false);
         QCOMPARE(rig.link->fwTimings.firmwareWait, 15000);
         QVERIFY(waitForLink(rig, false));
-        QVERIFY(waitUntil([&] { return rig.detectedMismatches == 1; }, 2000));
+        // Under load two polls may be in flight and both answered: the link reports each
+        // reply; the main window shows one dialog (tests/app).
+        QVERIFY(waitUntil([&] { return rig.detectedMismatches >= 1; }, 10000));
+        QTest::qWait(1000);
+        const int detectedBefore = rig.detectedMatches + rig.detectedMismatches;
+        QCOMPARE(rig.detectedMatches, 0);
         emulator->clearReceived();
 
         rig.start();
@@ -203,7 +209,34 @@ private slots:
         QVERIFY(!rig.link->globalsTimer->isActive());
         QTest::qWait(500);
         QCOMPARE(rig.results.size(), 1);
-        QCOMPARE(rig.detectedMatches + rig.detectedMismatches, 1);
+        // The update's own replies are the update's: none is reported as found firmware.
+        QCOMPARE(rig.detectedMatches + rig.detectedMismatches, detectedBefore);
+    }
+
+    // An image of another size, of the image's form, goes to the device whole.
+    void imageOfAnotherSizeGoesOutWhole()
+    {
+        QByteArray image = QByteArray::fromHex("f0000f3a7a19");
+        for (int i = 0; i < 4999; ++i)
+            image.append(char((i * 5 + 1) & 0x7F));
+        image.append(char(0xF7));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Velkora_Firmware_v2.0.3.syx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+
+        plugEmulator(older, true);
+        UpdateRig rig(true);
+        rig.link->slotOpenFirmwareFile(file.fileName());
+        QCOMPARE(rig.link->fwImage.size(), 5006);
+        QVERIFY(waitForLink(rig, true));
+        rig.start();
+        QVERIFY(waitUntil([&] { return !rig.results.isEmpty(); }, 20000));
+        QVERIFY2(rig.results == QList<bool>{true}, qPrintable(rig.consoleText));
+        QCOMPARE(emulator->bootloader().images(), 1);
+        QCOMPARE(emulator->bootloader().lastImageLength(), 5006);
+        QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(image, QCryptographicHash::Sha256));
     }
 
     void deviceAlreadyInItsBootloader()
