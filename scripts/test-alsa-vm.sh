@@ -31,22 +31,45 @@ done
 work=$(mktemp -d /tmp/velkora-alsa-vm.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 img="$work/root"
-mkdir -p "$img"/{bin,dev,proc,sys,tmp,tests,lib/modules,etc}
+# The init mounts its own file systems on these; whatever the image holds beneath them is hidden.
+mounted=(/proc /sys /dev /tmp)
+# The test executables live here, whatever the path of the checkout (a clone under /tmp, say).
+vmdir=/velkora
+mkdir -p "$img"/{bin,dev,proc,sys,tmp,lib/modules,etc} "$img$vmdir/tests"
 
-# Files keep their host paths, so the loader finds every library where ldd did.
+# Files keep their host paths, so the loader finds every library where ldd did; a file from
+# beneath a mount point moves under $vmdir/root, and the loader is told where its libraries went.
+vmPath() {
+  local m
+  for m in "${mounted[@]}"; do
+    case "$1" in "$m"/*) echo "$vmdir/root$1"; return ;; esac
+  done
+  echo "$1"
+}
+libpath=
 copy() {
-  local f
+  local f to
   for f in "$@"; do
-    [ -e "$img$f" ] && continue
-    mkdir -p "$img$(dirname "$f")"
-    cp -L "$f" "$img$f"
+    to=$(vmPath "$f")
+    [ -e "$img$to" ] && continue
+    mkdir -p "$img$(dirname "$to")"
+    cp -L "$f" "$img$to"
+  done
+}
+copyLibs() {
+  local lib dir
+  for lib in $(ldd "$1" | grep -o '/[^ ]*' | sort -u); do
+    copy "$lib"
+    [ "$(vmPath "$lib")" = "$lib" ] && continue
+    dir=$(dirname "$(vmPath "$lib")")
+    case ":$libpath:" in *":$dir:"*) ;; *) libpath+="${libpath:+:}$dir" ;; esac
   done
 }
 copyWithLibs() {
   local f
   for f in "$@"; do
     copy "$f"
-    copy $(ldd "$f" | grep -o '/[^ ]*' | sort -u)
+    copyLibs "$f"
   done
 }
 
@@ -82,7 +105,8 @@ for path in "${order[@]}"; do
 done
 
 for t in "${tests[@]}"; do
-  copyWithLibs "$build/tests/midi/$t"
+  cp -L "$build/tests/midi/$t" "$img$vmdir/tests/$t"
+  copyLibs "$build/tests/midi/$t"
 done
 qtplugins=$(dirname "$(find /usr/lib -path '*qt5/plugins/platforms/libqoffscreen.so' | head -1)")
 copyWithLibs "$qtplugins/libqoffscreen.so"
@@ -90,7 +114,7 @@ copy /usr/share/alsa/alsa.conf
 mkdir -p "$img/etc" && cp -rL /etc/fonts "$img/etc/fonts"
 font=$(find /usr/share/fonts -name 'LiberationSans-Regular.ttf' | head -1)
 [ -n "$font" ] && copy "$font"
-cp "$root/tests/lsan.supp" "$img/tests/lsan.supp"
+cp "$root/tests/lsan.supp" "$img$vmdir/lsan.supp"
 
 {
   echo '#!/bin/sh'
@@ -100,11 +124,12 @@ cp "$root/tests/lsan.supp" "$img/tests/lsan.supp"
   done
   cat <<EOF
 export PATH=/bin HOME=/tmp XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen
-export QT_QPA_PLATFORM_PLUGIN_PATH=$qtplugins QT_QPA_FONTDIR=$(dirname "${font:-/x}")
+export QT_QPA_PLATFORM_PLUGIN_PATH=$(vmPath "$qtplugins") QT_QPA_FONTDIR=$(vmPath "$(dirname "${font:-/x}")")
+${libpath:+export LD_LIBRARY_PATH=$libpath}
 export VELKORA_MIDI_API=alsa
 verbose=${VELKORA_VM_VERBOSE:-}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=/tests/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$vmdir/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 [ -c /dev/snd/seq ] && echo "ALSA VM: sequencer up, \$(nproc) CPU(s)" || echo "ALSA VM: no /dev/snd/seq"
 cat /proc/asound/seq/clients 2>/dev/null | grep '^Client' 
 run() {
@@ -116,7 +141,7 @@ run() {
 }
 EOF
   for t in "${tests[@]}"; do
-    echo "run $t timeout 300 $build/tests/midi/$t"
+    echo "run $t timeout 300 $vmdir/tests/$t"
   done
   echo 'echo "VELKORA-ALSA-DONE"'
   echo 'poweroff -f'

@@ -185,9 +185,13 @@ void MainWindow::fixDefaultDirectory()
     const QString key = QStringLiteral("default_dir");
     const QString stored = settings->value(key).toString();
     qDebug().noquote() << "default_dir:" << stored;
-    const QFileInfo info(stored);
-    if (!stored.isEmpty() && info.isDir() && !stored.contains(QLatin1String("Contents/MacOS")))
+    // Earlier versions stored the last preset file; its folder is what the dialogs want.
+    const QString folder = PresetManager::storedPresetFolder(stored);
+    if (!folder.isEmpty() && !folder.contains(QLatin1String("Contents/MacOS"))) {
+        if (folder != stored && folder != stored + QLatin1Char('/'))
+            settings->setValue(key, folder);
         return;
+    }
     const QString desktop = PresetManager::defaultPresetDirectory();
     qDebug().noquote() << "default_dir set to the desktop:" << desktop;
     settings->setValue(key, desktop);

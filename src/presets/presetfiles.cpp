@@ -35,6 +35,22 @@ QString fileNameFor(const QString &presetName)
     return name + QLatin1String(presetExtension);
 }
 
+// Both file dialogs start in the folder used last; the Desktop when it is gone.
+QString startFolder(const QSettings &settings)
+{
+    const QString folder = PresetManager::storedPresetFolder(settings.value(QStringLiteral("default_dir")).toString());
+    return folder.isEmpty() ? PresetManager::defaultPresetDirectory() : folder;
+}
+
+// The folder is kept, not the file: start-up keeps only a folder that exists.
+void rememberFolder(QSettings &settings, const QString &chosenFile)
+{
+    QString folder = QFileInfo(chosenFile).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    settings.setValue(QStringLiteral("default_dir"), folder);
+}
+
 } // namespace
 
 QString PresetManager::factoryPresetPath(const QString &name) const
@@ -108,9 +124,7 @@ void PresetManager::slotImportPreset()
 {
     qDebug().noquote() << "IMPORT SENDER" << (sender() ? sender()->objectName() : QString());
     QSettings settings;
-    QString start = settings.value(QStringLiteral("default_dir")).toString();
-    if (start.isEmpty() || !QFileInfo::exists(start))
-        start = defaultPresetDirectory();
+    const QString start = startFolder(settings);
     const QString path = QFileDialog::getOpenFileName(this, tr("Import Preset"), start,
                                                       QLatin1String(presetFilter));
     if (path.isEmpty())
@@ -124,7 +138,7 @@ void PresetManager::slotImportPreset()
                         .arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    settings.setValue(QStringLiteral("default_dir"), QFileInfo(path).absoluteFilePath());
+    rememberFolder(settings, path);
 
     addPresetToLibrary(preset);
 }
@@ -163,14 +177,7 @@ void PresetManager::slotRevertToFactory()
 void PresetManager::slotExportPreset()
 {
     QSettings settings;
-    const QString stored = settings.value(QStringLiteral("default_dir")).toString();
-    // After an import or export the setting names a file: start beside it.
-    const QFileInfo storedInfo(stored);
-    QString folder = stored;
-    if (stored.isEmpty() || !storedInfo.exists())
-        folder = defaultPresetDirectory();
-    else if (!storedInfo.isDir())
-        folder = storedInfo.absolutePath();
+    const QString folder = startFolder(settings);
     const QString presetName = editBuffer.value(QStringLiteral("Preset_Name")).toString();
     const QString suggested = fileNameFor(presetName);
 
@@ -194,7 +201,7 @@ void PresetManager::slotExportPreset()
         }
     }
     const QFileInfo target(path);
-    settings.setValue(QStringLiteral("default_dir"), target.absoluteFilePath());
+    rememberFolder(settings, path);
 
     // A name kept as suggested keeps the preset's own name, separators and all.
     QString baseName = target.fileName();

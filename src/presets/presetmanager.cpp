@@ -70,6 +70,22 @@ QString PresetManager::defaultPresetDirectory()
     return dir;
 }
 
+QString PresetManager::storedPresetFolder(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QString();
+    const QFileInfo info(stored);
+    if (info.isDir())
+        return stored.endsWith(QLatin1Char('/')) ? stored : stored + QLatin1Char('/');
+    // A preset file, whether or not it is still there, stands for the folder it lies in.
+    if (!info.isFile() && !stored.endsWith(QLatin1String(".velkorapreset"), Qt::CaseInsensitive))
+        return QString();
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 QString PresetManager::libraryKey(int i)
 {
     if (i <= 9)

@@ -40,6 +40,9 @@ public:
     // The start folder of the preset-file dialogs when none is stored:
     // the Desktop, or the home directory where there is none; ends in "/".
     static QString defaultPresetDirectory();
+    // The folder that "default_dir" names, ending in "/": the folder itself, or for the file path
+    // that earlier versions stored there, that file's folder; empty when no such folder exists.
+    static QString storedPresetFolder(const QString &stored);
     // "Preset_" and the position, three digits at least.
     static QString libraryKey(int i);
     // The position a library key names, -1 for anything else.

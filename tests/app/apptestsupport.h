@@ -94,6 +94,19 @@ struct EditorWindow
     PresetManager *presets() const { return window->presetManager; }
     QListWidget *list() const { return window->presetLibraryList; }
     template <typename T> T *widget(const QString &name) const { return window->findChild<T *>(name); }
+    // An entry of the window's menu bar, found as the user finds it: menu title, then entry text.
+    QAction *menuEntry(const QString &menu, const QString &text) const
+    {
+        for (QAction *title : window->mainMenuBar->actions()) {
+            if (title->text() != menu || !title->menu())
+                continue;
+            for (QAction *entry : title->menu()->actions()) {
+                if (entry->text() == text)
+                    return entry;
+            }
+        }
+        return nullptr;
+    }
     QStringList listTexts() const
     {
         QStringList texts;

@@ -12,7 +12,9 @@ printf '{ "Preset_000": { "Preset_Name": "First" }, "Preset_001": { "Preset_Name
 "$editor" &
 pid=$!
 waited=0
-while [ ! -s "$settings" ] && [ $waited -lt 600 ] && kill -0 $pid 2>/dev/null; do
+# The settings file can appear half-way through the start (with the folder only); the selected
+# preset is written once the library is loaded.
+while ! grep -q '^selectedPreset=' "$settings" 2>/dev/null && [ $waited -lt 600 ] && kill -0 $pid 2>/dev/null; do
     sleep 0.1
     waited=$((waited + 1))
 done

@@ -125,27 +125,35 @@ void TestMainWindow::firstStartWritesItsSettings()
 void TestMainWindow::defaultDirectoryIsFixed_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("missing") << QString() << false;
-    QTest::newRow("inside the bundle") << "%1/Velkora Editor.app/Contents/MacOS" << false;
-    QTest::newRow("a file") << "%1/file.velkorapreset" << false;
-    QTest::newRow("deleted") << "%1/gone" << false;
-    QTest::newRow("a folder") << "%1/presets" << true;
+    QTest::addColumn<QString>("fixed"); // empty: the desktop
+    QTest::newRow("missing") << QString() << QString();
+    QTest::newRow("inside the bundle") << "%1/Velkora Editor.app/Contents/MacOS" << QString();
+    QTest::newRow("deleted") << "%1/gone" << QString();
+    QTest::newRow("a folder") << "%1/presets" << "%1/presets";
+    QTest::newRow("a folder with its separator") << "%1/presets/" << "%1/presets/";
+    // Earlier versions stored the last preset file, which may be gone since.
+    QTest::newRow("a file") << "%1/presets/file.velkorapreset" << "%1/presets/";
+    QTest::newRow("a preset file gone") << "%1/presets/gone.velkorapreset" << "%1/presets/";
+    QTest::newRow("a file in a folder gone") << "%1/gone/file.velkorapreset" << QString();
+    QTest::newRow("a file inside the bundle")
+        << "%1/Velkora Editor.app/Contents/MacOS/file.velkorapreset" << QString();
 }
 
 void TestMainWindow::defaultDirectoryIsFixed()
 {
     QFETCH(QString, stored);
-    QFETCH(bool, kept);
+    QFETCH(QString, fixed);
     EditorHome home;
     const QString path = stored.arg(home.path());
     QDir().mkpath(home.path() + "/Velkora Editor.app/Contents/MacOS");
     QDir().mkpath(home.path() + "/presets");
-    QFile(home.path() + "/file.velkorapreset").open(QIODevice::WriteOnly);
+    QFile(home.path() + "/presets/file.velkorapreset").open(QIODevice::WriteOnly);
+    QFile(home.path() + "/Velkora Editor.app/Contents/MacOS/file.velkorapreset").open(QIODevice::WriteOnly);
     if (!stored.isEmpty())
         QSettings().setValue("default_dir", path);
     EditorWindow editor;
-    QCOMPARE(QSettings().value("default_dir").toString(), kept ? path : PresetManager::defaultPresetDirectory());
+    QCOMPARE(QSettings().value("default_dir").toString(),
+             fixed.isEmpty() ? PresetManager::defaultPresetDirectory() : fixed.arg(home.path()));
 }
 
 void TestMainWindow::startsWithLibraries_data()

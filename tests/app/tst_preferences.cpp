@@ -1,8 +1,33 @@
-// Preferences outlive the window: the tab shown last and the Help menu's two switches carried
-// from one main window to the next; the LED refresh style chosen from the menu is an edit.
+// Preferences outlive the window: the tab shown last, the Help menu's two switches and the
+// folder of the preset files carried from one main window to the next; the LED refresh style chosen from the menu is an edit.
 #include "apptestsupport.h"
+#include "dialoganswers.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+
+namespace {
+
+// Answers a preset-file dialog: notes the folder it opened on, then takes the file, or cancels.
+DialogAnswers::Answer fileDialog(QString *openedOn, const QString &file = QString())
+{
+    return [openedOn, file](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            *openedOn = QStringLiteral("not a file dialog: ") + DialogAnswers::labelTexts(modal).join('|');
+            QTimer::singleShot(0, modal, [modal] { modal->close(); });
+            return;
+        }
+        *openedOn = dialog->directory().absolutePath();
+        if (!file.isEmpty())
+            dialog->selectFile(file);
+        QTimer::singleShot(0, dialog, [dialog, file] {
+            file.isEmpty() ? dialog->reject() : static_cast<QDialog *>(dialog)->accept();
+        });
+    };
+}
+
+} // namespace
 
 class TestPreferences : public QObject
 {
@@ -26,6 +51,8 @@ private slots:
     void switchesNameTheirNextAction();
     void ledEntryFollowsThePreset();
     void ledWithoutSelectedPreset();
+    void lastFolderRestored_data();
+    void lastFolderRestored();
 };
 
 void TestPreferences::tabRestored_data()
@@ -103,6 +130,67 @@ void TestPreferences::ledWithoutSelectedPreset()
     QCOMPARE(e.presets()->jsonMasterMapEDITABLE, library);
     QCOMPARE(e.listTexts(), list);
     QVERIFY(e->ledAllOffAction->isChecked());
+}
+
+void TestPreferences::lastFolderRestored_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("import") << "Import Preset";
+    QTest::newRow("export") << "Export Preset";
+    // Earlier versions kept the last file itself.
+    QTest::newRow("a file stored before") << QString();
+}
+
+// Import and export remember their folder across a restart, until the folder is gone.
+void TestPreferences::lastFolderRestored()
+{
+    QFETCH(QString, entry);
+    const QString folder = home->path() + "/sets/live";
+    QVERIFY(QDir().mkpath(folder));
+    const QString lead = folder + "/Lead.velkorapreset";
+    {
+        QFile file(lead);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Preset_Name": "Lead"})");
+    }
+    const QString exported = folder + "/Out.velkorapreset";
+    if (entry.isEmpty()) {
+        QSettings().setValue("default_dir", lead);
+    } else {
+        EditorWindow first;
+        QString openedOn;
+        DialogAnswers answers;
+        answers.then(fileDialog(&openedOn, entry == "Import Preset" ? lead : exported));
+        QAction *action = first.menuEntry("File", entry);
+        QVERIFY(action);
+        action->trigger();
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(answers.unexpected, 0);
+        if (entry == "Import Preset")
+            QCOMPARE(first.listTexts().last(), QString("[ Lead ]"));
+        else
+            QVERIFY(QFile::exists(exported));
+    }
+
+    const auto dialogsOpenOn = [](const QString &expected) {
+        EditorWindow editor;
+        for (const QString &entry : {QStringLiteral("Import Preset"), QStringLiteral("Export Preset")}) {
+            QString openedOn;
+            DialogAnswers answers;
+            answers.then(fileDialog(&openedOn));
+            editor.menuEntry("File", entry)->trigger();
+            QVERIFY(answers.allAnswered());
+            QCOMPARE(openedOn, expected);
+        }
+    };
+    dialogsOpenOn(folder);
+    QCOMPARE(QSettings().value("default_dir").toString(), folder + "/");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The folder is deleted, its parent stays: the dialogs start on the Desktop again.
+    QVERIFY(QDir(folder).removeRecursively());
+    dialogsOpenOn(QDir(PresetManager::defaultPresetDirectory()).absolutePath());
 }
 
 VELKORA_TEST_MAIN(TestPreferences)

@@ -85,7 +85,7 @@ private slots:
             if (it.value().type() == QVariant::Bool || it.value().type() == QVariant::String)
                 QCOMPARE(presets->editBuffer.value(it.key()).type(), it.value().type());
         }
-        QCOMPARE(QSettings().value("default_dir").toString(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(QSettings().value("default_dir").toString(), QFileInfo(file).absolutePath() + "/");
         QCOMPARE(parameters.count(), 1);
         QCOMPARE(updates.last().at(1).toInt(), 5);
     }
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(written.size(), 538);
         QCOMPARE(presets->editBuffer, editBuffer);
         QVERIFY(presets->dirty);
-        QCOMPARE(QSettings().value("default_dir").toString(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(QSettings().value("default_dir").toString(), QFileInfo(file).absolutePath() + "/");
 
         // Read back, every value is the same.
         QVERIFY(presets->slotLoadPresetFileIntoEditBuffer(file));
