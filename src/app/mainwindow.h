@@ -248,7 +248,7 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
-    // Refresh: the threshold pair's limits, loosened while a preset is shown.
+    // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();
     void coupleThresholds();
     // Library list.

@@ -3,8 +3,8 @@
 // Setting a widget is not an edit: every widget is set with its signals blocked, so a refresh
 // never stores, marks or sends anything. A value a widget cannot show (out of its range, the
 // bend pad's substitution, a text its list lacks) is shown as the widget can and stays in the
-// preset as stored until the user edits that widget. What the edit road would have done on the side
-// (polyphony enabled by channel rotation, the choice limits) is done here directly.
+// preset as stored until the user edits that widget. What the edit road would have done on the
+// side (polyphony enabled by channel rotation, the choice limits) is done here directly.
 #include "mainwindow.h"
 
 #include "presetmanager.h"
