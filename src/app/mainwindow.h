@@ -248,9 +248,9 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
-    // Refresh: the threshold pair's limits, loosened while a preset is shown.
+    // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();
-    void keepShownValues(const QVariantMap &map);
+    void coupleThresholds();
     // Library list.
     void rebuildLibraryList(const QVariantMap &presetMaps);
     void markSelectedPreset(bool removeEditedMark);
@@ -263,6 +263,7 @@ private:
     void forwardKeysToFocus(const QKeySequence &keys);
     QAction *pasteLayerAction(const QString &word) const;
     void insertIntoEditBuffer(const QVariantMap &values);
+    void applyToSelectedPreset(const QVariantMap &values);
     // The one place where the user hears of a failure (mainwindow_messages.cpp).
     void reportToUser(const QString &text);
     // Unsaved changes: the edited preset's entry as the list shows it.

@@ -1,5 +1,6 @@
 // Clipboard: controller sensors and whole layers copied and pasted, and the LED refresh mode.
-// Pastes and the LED mode are edits: they go through the library's one edit routine.
+// Pastes and the LED mode are edits of the selected preset: they go through the library's one
+// edit routine. With no preset selected they change the edit buffer only.
 #include "mainwindow.h"
 
 #include "presetmanager.h"
@@ -98,7 +99,7 @@ void MainWindow::slotPasteControllerElements()
     // The pane shows the pasted values before the edit is sent.
     insertIntoEditBuffer(pasted);
     slotUpdateControllerLayerHighlightUi(presetManager->selections);
-    presetManager->slotApplyEdit(pasted);
+    applyToSelectedPreset(pasted);
 }
 
 void MainWindow::slotCopyLayer()
@@ -142,7 +143,7 @@ void MainWindow::slotPasteLayer()
     insertIntoEditBuffer(pasted);
     slotUpdateParametersUi(presetManager->editBuffer);
     slotUpdateControllerLayerHighlightUi(presetManager->selections);
-    presetManager->slotApplyEdit(pasted);
+    applyToSelectedPreset(pasted);
 }
 
 void MainWindow::insertIntoEditBuffer(const QVariantMap &values)
@@ -151,12 +152,21 @@ void MainWindow::insertIntoEditBuffer(const QVariantMap &values)
         presetManager->editBuffer.insert(it.key(), it.value());
 }
 
+// With no library preset selected (an empty library) there is no preset to mark, keep or send:
+// the edit buffer alone holds the values.
+void MainWindow::applyToSelectedPreset(const QVariantMap &values)
+{
+    if (presetManager->selectedPresetIndex < 0)
+        insertIntoEditBuffer(values);
+    else
+        presetManager->slotApplyEdit(values);
+}
+
 void MainWindow::slotSetLedRefreshMode()
 {
     if (!sender())
         return;
-    presetManager->slotApplyEdit(
-        {{QStringLiteral("Globals_LED_Refresh_Style"), sender()->objectName()}});
+    applyToSelectedPreset({{QStringLiteral("Globals_LED_Refresh_Style"), sender()->objectName()}});
 }
 
 QAction *MainWindow::pasteLayerAction(const QString &word) const

@@ -110,38 +110,22 @@ void MainWindow::slotFixDropDownWidth(QComboBox *thisDropDown)
                                     : QString(comboStyleTemplate).arg(width).arg(height));
 }
 
-// The on threshold stays above the off threshold. A refresh couples the pair both ways round;
-// a finished edit of one box moves the other's limit, while a library preset is loaded.
+// The on threshold stays above the off threshold: a finished edit of either box, while a library
+// preset is loaded, moves the other box's limit. The limits are the boxes' own business; the
+// values stored are those the edit road stores.
 void MainWindow::slotLimitThresholds()
+{
+    if (presetManager->selectedPresetIndex < 0)
+        return;
+    coupleThresholds();
+}
+
+// Both ways round, whoever asks. The off box gives way first, so that neither box's limit is
+// pushed past the form's range (a minimum above the maximum would raise the maximum).
+void MainWindow::coupleThresholds()
 {
     if (!globalsOnThresh || !globalsOffThresh)
         return;
-    const QObject *edited = sender();
-    if (!edited) {
-        globalsOnThresh->setMinimum(globalsOffThresh->value() + 1);
-        globalsOffThresh->setMaximum(globalsOnThresh->value() - 1);
-        globalsOffThresh->setMaximum(globalsOnThresh->value() - 1);
-        globalsOnThresh->setMinimum(globalsOffThresh->value() + 1);
-        return;
-    }
-    if (presetManager->selectedPresetIndex < 0)
-        return;
-    const QString name = edited->objectName();
-    if (name.contains(QLatin1String("On"))) {
-        globalsOnThresh->setMinimum(globalsOffThresh->value() + 1);
-        globalsOffThresh->setMaximum(globalsOnThresh->value() - 1);
-    }
-    if (name.contains(QLatin1String("Off"))) {
-        globalsOffThresh->setMaximum(globalsOnThresh->value() - 1);
-        globalsOnThresh->setMinimum(globalsOffThresh->value() + 1);
-    }
-    // A limit that moved a value: the preset and the device get what the boxes show.
-    QVariantMap moved;
-    for (QSpinBox *box : {globalsOnThresh, globalsOffThresh}) {
-        const QVariant stored = presetManager->editBuffer.value(box->objectName());
-        if (stored.toInt() != box->value())
-            moved.insert(box->objectName(), box->value());
-    }
-    if (!moved.isEmpty())
-        presetManager->slotApplyEdit(moved);
+    globalsOffThresh->setMaximum(globalsOnThresh->value() - 1);
+    globalsOnThresh->setMinimum(globalsOffThresh->value() + 1);
 }

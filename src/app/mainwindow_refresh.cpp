@@ -1,8 +1,10 @@
 // Refresh: a parameter map shown in the parameter widgets, in the units they show.
 //
 // Setting a widget is not an edit: every widget is set with its signals blocked, so a refresh
-// never stores, marks or sends anything. What the edit road would have done on the side
-// (polyphony enabled by channel rotation, the choice limits) is done here directly.
+// never stores, marks or sends anything. A value a widget cannot show (out of its range, the
+// bend pad's substitution, a text its list lacks) is shown as the widget can and stays in the
+// preset as stored until the user edits that widget. What the edit road would have done on the
+// side (polyphony enabled by channel rotation, the choice limits) is done here directly.
 #include "mainwindow.h"
 
 #include "presetmanager.h"
@@ -16,28 +18,11 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include <cmath>
-
 namespace {
 
 bool isChecked(const QVariant &value)
 {
     return value.toInt() >= 1 || (value.type() == QVariant::Bool && value.toBool());
-}
-
-// What the library stores for the value a spin box shows (the inverse of the refresh).
-int storedFromShown(const QString &key, bool special, double shown, bool isDouble)
-{
-    if (isDouble)
-        return special ? int(std::lround(shown * 100.0)) : int(std::lround(shown));
-    const int value = int(shown);
-    if (!special)
-        return value;
-    if (key.endsWith(QLatin1String("Channel")))
-        return value - 1;
-    if (key == QLatin1String("Globals_Tilt_Sensitivity"))
-        return 127 - value;
-    return value;
 }
 
 } // namespace
@@ -106,40 +91,10 @@ void MainWindow::slotUpdateParametersUi(QVariantMap map)
         }
     }
 
-    slotLimitThresholds();
-    keepShownValues(map);
+    coupleThresholds();
     presetManager->slotWidgetsRefreshed();
     checkLedRefreshAction();
     slotLimitSourceOutputMenus();
-}
-
-// A number a spin box cannot show (outside its range, or a substitution) is stored as shown,
-// so that the preset, the device and the screen agree. Disabled widgets edit nothing and
-// keep what they were given.
-void MainWindow::keepShownValues(const QVariantMap &map)
-{
-    const QStringList &special = presetManager->specialParamNames;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QString &key = it.key();
-        QWidget *widget = parameterWidgets.value(key);
-        if (!widget || !widget->isEnabled() || key.startsWith(QLatin1String("Controller")))
-            continue;
-        int shown = 0;
-        if (auto *spin = qobject_cast<QSpinBox *>(widget))
-            shown = storedFromShown(key, special.contains(key), spin->value(), false);
-        else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
-            shown = storedFromShown(key, special.contains(key), doubleSpin->value(), true);
-        else
-            continue;
-        const QVariant &stored = it.value();
-        // Only the edit buffer's own values are kept as shown.
-        if (presetManager->editBuffer.value(key) != stored || std::lround(stored.toDouble()) == shown)
-            continue;
-        qWarning().noquote() << "Refresh:" << key << "holds" << stored.toString()
-                             << "which its widget shows as" << shown << "; the preset keeps"
-                             << shown;
-        presetManager->editBuffer.insert(key, shown);
-    }
 }
 
 void MainWindow::relaxThresholdLimits()

@@ -35,6 +35,25 @@ QVariant widgetValue(QObject *widget, const QString &className, bool withDouble)
     return QVariant();
 }
 
+// The device takes the two thresholds as one setting: an edit of either never leaves a stored
+// pair with the off threshold at or above the on threshold. The other threshold then goes with
+// the edit as its box shows it, kept below (above) the edited one as the window's limits keep it.
+void keepThresholdsApart(ParamMap &buffer, const QString &edited, const QWidget *window)
+{
+    const QString on = QStringLiteral("Globals_On_Thresh");
+    const QString off = QStringLiteral("Globals_Off_Thresh");
+    if ((edited != on && edited != off) || !window
+        || buffer.value(off).toInt() < buffer.value(on).toInt())
+        return;
+    const auto *other = window->findChild<QSpinBox *>(edited == on ? off : on);
+    if (!other)
+        return;
+    if (edited == on)
+        buffer.insert(off, qMin(other->value(), buffer.value(on).toInt() - 1));
+    else
+        buffer.insert(on, qMax(other->value(), buffer.value(off).toInt() + 1));
+}
+
 } // namespace
 
 void PresetManager::slotValueChanged()
@@ -147,6 +166,7 @@ void PresetManager::slotValueChanged()
         const QVariant value = widgetValue(widget, className, true);
         if (value.isValid())
             editBuffer.insert(name, value);
+        keepThresholdsApart(editBuffer, name, parentWidget());
     }
 
     slotApplyEdit(QVariantMap());

@@ -123,6 +123,13 @@ struct EditorWindow
         decoder.slotProcessSysEx(SysExDumps::dumpFromPresetMessage(messages->at(n).at(0).toByteArray()));
         return preset;
     }
+    // A user's double-click on a row of the library list.
+    void doubleClickRow(int row) const
+    {
+        const QRect rect = list()->visualItemRect(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
     ParamMap workingCopy(int index) const
     {
         return window->presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(index)).toMap();
@@ -151,6 +158,20 @@ protected:
         home.reset();
     }
 };
+
+// The parameter bytes of a preset message, as the device reads them.
+inline QByteArray presetParameterBytes(const QByteArray &message)
+{
+    return SysExDumps::unpackChunks(message, 16, 73).mid(4, 506);
+}
+
+// The parameter bytes the editor's codec makes of a preset.
+inline QByteArray presetParameterBytes(const QVariantMap &preset)
+{
+    SysExEncDecode codec;
+    codec.slotSysExEncodePreset(preset, 99);
+    return presetParameterBytes(codec.txBuffer);
+}
 
 // Stored values compare as numbers when they are numbers: an edit may store 150.0 for 150.
 inline bool sameValue(const QVariant &a, const QVariant &b)

@@ -2,6 +2,7 @@
 // sensor buttons pressed, Shift held, the Edit menu's actions and the Copy/Paste keys used as a
 // user uses them; every paste is one edit, one message.
 #include "apptestsupport.h"
+#include "dialoganswers.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -103,6 +104,7 @@ private slots:
     void layerBetweenPresets();
     void oneClipboardPerLayer();
     void pasteWithoutSelectedPreset();
+    void pasteIntoEmptyLibrary();
     void copyPasteKeys_data();
     void copyPasteKeys();
     void shiftSelects();
@@ -246,6 +248,51 @@ void TestClipboard::pasteWithoutSelectedPreset()
     QCOMPARE(buffer().value("Controller_Key_2_Note_Number"), QVariant(20));
     QCOMPARE(editor->presets()->jsonMasterMapEDITABLE, library);
     QCOMPARE(editor->listTexts(), list);
+}
+
+// With every preset deleted, a paste writes the edit buffer and shows it; nothing is marked,
+// kept or sent.
+void TestClipboard::pasteIntoEmptyLibrary()
+{
+    action("Copy Keyboard Layer")->trigger();
+    press("7");
+    window()->copySensorAction->trigger();
+    while (editor->list()->count() > 0) {
+        DialogAnswers answers;
+        answers.then(DialogAnswers::click("Delete"));
+        editor->widget<QPushButton>("deletePreset")->click();
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    }
+    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+    editor->messages->clear();
+    const QByteArray libraryBefore = [&] {
+        QFile file(home->libraryPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto *save = editor->widget<QPushButton>("saveButton");
+    auto *revert = editor->widget<QPushButton>("revertButton");
+    const bool saveBefore = save->isEnabled();
+    const bool revertBefore = revert->isEnabled();
+    const bool dirtyBefore = editor->presets()->dirty;
+    buffer().insert("Keyboard_Velocity_Max", 50);
+
+    window()->pasteKeyboardLayerAction->trigger();
+    QCOMPARE(buffer().value("Keyboard_Velocity_Max"), QVariant(90));
+    QCOMPARE(editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value(), 90);
+    press("2");
+    window()->pasteSensorAction->trigger();
+    QCOMPARE(buffer().value("Controller_Key_2_Note_Number"), QVariant(20));
+    QCOMPARE(editor->widget<QSpinBox>("Controller_Key_Note_Number")->value(), 20);
+
+    QCOMPARE(editor->messages->count(), 0);
+    QCOMPARE(save->isEnabled(), saveBefore);
+    QCOMPARE(revert->isEnabled(), revertBefore);
+    QCOMPARE(editor->presets()->dirty, dirtyBefore);
+    QCOMPARE(editor->listTexts(), QStringList());
+    QVERIFY(editor->presets()->jsonMasterMapEDITABLE.isEmpty());
+    QFile file(home->libraryPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), libraryBefore);
 }
 
 // The Copy key copies a sensor only on the Controller tab outside text and number fields;

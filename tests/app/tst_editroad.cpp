@@ -39,8 +39,10 @@ private slots:
     void keysWithoutWidgetsAreIgnored();
     void foreignComboTextIsKept();
     void thresholdsRelaxBeforeAPresetIsShown();
-    void valuesShownAreValuesStored_data();
-    void valuesShownAreValuesStored();
+    void valuesShownAreNotStored_data();
+    void valuesShownAreNotStored();
+    void untouchedValuesStayAsStored_data();
+    void untouchedValuesStayAsStored();
     void channelRotationFollowsTheRefresh();
     void chainFieldsAreReadOnly();
     void revertSendsOnce();
@@ -256,44 +258,102 @@ void TestEditRoad::thresholdsRelaxBeforeAPresetIsShown()
     QCOMPARE(e.messages->count(), 0);
 }
 
-void TestEditRoad::valuesShownAreValuesStored_data()
+void TestEditRoad::valuesShownAreNotStored_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<double>("shown");
-    QTest::addColumn<QVariant>("kept");
 
-    QTest::newRow("gain -100") << "Keyboard_Velocity_Gain" << QVariant(-100) << -1.0 << QVariant(-100);
-    QTest::newRow("gain 20") << "Keyboard_Velocity_Gain" << QVariant(20) << 0.2 << QVariant(20);
-    QTest::newRow("channel 0") << "CV_Out_CV_1_Channel" << QVariant(0) << 1.0 << QVariant(0);
-    QTest::newRow("tilt 40") << "Globals_Tilt_Sensitivity" << QVariant(40) << 87.0 << QVariant(40);
-    QTest::newRow("bend pad 24 shows 1.00") << "Keyboard_Global_Bend_Pad_Sensitivity" << QVariant(24) << 1.0
-                                            << QVariant(100);
-    QTest::newRow("bend pad 30 shows 0.50") << "Keyboard_Global_Bend_Pad_Sensitivity" << QVariant(30) << 0.5
-                                            << QVariant(50);
-    QTest::newRow("channel past 16") << "CV_Out_CV_1_Channel" << QVariant(20) << 16.0 << QVariant(15);
-    QTest::newRow("on threshold past 20") << "Globals_On_Thresh" << QVariant(30) << 20.0 << QVariant(20);
+    QTest::newRow("gain -100") << "Keyboard_Velocity_Gain" << QVariant(-100) << -1.0;
+    QTest::newRow("gain 20") << "Keyboard_Velocity_Gain" << QVariant(20) << 0.2;
+    QTest::newRow("gain past 2.54") << "Keyboard_Velocity_Gain" << QVariant(300) << 2.54;
+    QTest::newRow("global gain below 0.10") << "Globals_Gain" << QVariant(5) << 0.1;
+    QTest::newRow("channel 0") << "CV_Out_CV_1_Channel" << QVariant(0) << 1.0;
+    QTest::newRow("tilt 40") << "Globals_Tilt_Sensitivity" << QVariant(40) << 87.0;
+    QTest::newRow("tilt past 127") << "Globals_Tilt_Sensitivity" << QVariant(200) << 0.0;
+    QTest::newRow("bend pad 24 shows 1.00") << "Keyboard_Global_Bend_Pad_Sensitivity" << QVariant(24) << 1.0;
+    QTest::newRow("bend pad 30 shows 0.50") << "Keyboard_Global_Bend_Pad_Sensitivity" << QVariant(30) << 0.5;
+    QTest::newRow("pressure 1 shows 0.25") << "Keyboard_Global_Pressure_Sensitivity" << QVariant(1) << 0.25;
+    QTest::newRow("channel past 16") << "CV_Out_CV_1_Channel" << QVariant(20) << 16.0;
+    QTest::newRow("on threshold past 20") << "Globals_On_Thresh" << QVariant(30) << 20.0;
 }
 
-void TestEditRoad::valuesShownAreValuesStored()
+// A value its widget cannot show is shown as the widget can and stays in the preset as stored.
+void TestEditRoad::valuesShownAreNotStored()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, stored);
     QFETCH(double, shown);
-    QFETCH(QVariant, kept);
     EditorWindow &e = *editor;
     e.presets()->syncFlag = true;
     e.presets()->editBuffer.insert(key, stored);
+    const ParamMap before = e.presets()->editBuffer;
     e->slotUpdateParametersUi(e.presets()->editBuffer);
     QWidget *widget = e.widget<QWidget>(key);
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(widget))
         QCOMPARE(spin->value(), shown);
     else
         QCOMPARE(double(static_cast<QSpinBox *>(widget)->value()), shown);
-    QVERIFY2(sameValue(e.presets()->editBuffer.value(key), kept),
-             qPrintable(e.presets()->editBuffer.value(key).toString()));
+    QCOMPARE(e.presets()->editBuffer, before);
     QCOMPARE(e.messages->count(), 0);
     QVERIFY(!e.presets()->dirty);
+}
+
+void TestEditRoad::untouchedValuesStayAsStored_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::newRow("sensitivities") << QVariantMap{{"Keyboard_Global_Pressure_Sensitivity", 1},
+                                                  {"Keyboard_Global_Bend_Pad_Sensitivity", 1},
+                                                  {"Globals_Tilt_Sensitivity", 200}};
+    QTest::newRow("bend pad substituted") << QVariantMap{{"Keyboard_Global_Bend_Pad_Sensitivity", 30}};
+    QTest::newRow("gains") << QVariantMap{{"Keyboard_Velocity_Gain", 300}, {"CV_In_CV_1_Gain", -400},
+                                          {"Globals_Gain", 5}};
+    QTest::newRow("thresholds crossed") << QVariantMap{{"Globals_On_Thresh", 5}, {"Globals_Off_Thresh", 9}};
+    QTest::newRow("threshold past its range") << QVariantMap{{"Globals_On_Thresh", 30}, {"Globals_Off_Thresh", 25}};
+    QTest::newRow("channels and plain numbers") << QVariantMap{{"CV_Out_CV_1_Channel", 20},
+                                                               {"Keyboard_Global_Transpose", 20},
+                                                               {"Keyboard_Velocity_Min", 200}};
+    QTest::newRow("texts the lists lack") << QVariantMap{{"Keyboard_CC_00_Source", "Key Pitch"},
+                                                         {"Keyboard_Velocity_MIDI_Output_Device", "Disabled"}};
+}
+
+// A library preset whose values its widgets cannot show, loaded by a double-click and edited
+// in one other widget: the one message carries every other value exactly as stored.
+void TestEditRoad::untouchedValuesStayAsStored()
+{
+    QFETCH(QVariantMap, values);
+    editor.reset();
+    QJsonObject odd = QJsonObject::fromVariantMap(values);
+    odd.insert("Preset_Name", "Odd");
+    home->writeLibrary(QJsonObject{{"Preset_000", QJsonObject{{"Preset_Name", "Plain"}}}, {"Preset_001", odd}});
+    editor = std::make_unique<EditorWindow>();
+    EditorWindow &e = *editor;
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.window.get()));
+    e.presets()->syncFlag = true;
+
+    e.doubleClickRow(1);
+    QCOMPARE(e.presets()->selectedPresetIndex, 1);
+    const ParamMap stored = e.workingCopy(1);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QVERIFY2(sameValue(stored.value(it.key()), it.value()), qPrintable(it.key()));
+    QCOMPARE(e.presets()->editBuffer, stored);
+    e.messages->clear();
+
+    auto *curve = e.widget<QComboBox>("Keyboard_Velocity_Curve");
+    curve->setFocus();
+    QTest::keyClick(curve, Qt::Key_Down);
+    QCOMPARE(curve->currentText(), QString("Logarithmic"));
+
+    ParamMap expected = stored;
+    expected.insert("Keyboard_Velocity_Curve", "Logarithmic");
+    QCOMPARE(e.presets()->editBuffer, expected);
+    QCOMPARE(e.workingCopy(1), expected);
+    QCOMPARE(e.messages->count(), 1);
+    QCOMPARE(presetParameterBytes(e.messages->at(0).at(0).toByteArray()), presetParameterBytes(expected));
+    const ParamMap atDevice = e.decoded(0);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QVERIFY2(sameValue(atDevice.value(it.key()), it.value()), qPrintable(it.key()));
 }
 
 void TestEditRoad::channelRotationFollowsTheRefresh()

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 
@@ -114,7 +115,10 @@ private slots:
     void toggleControls();
     void thresholdCoupling();
     void thresholdsWithoutPreset();
-    void thresholdMoveIsStored();
+    void thresholdEditKeepsThePairApart();
+    void thresholdsCoupledAfterEveryRefresh_data();
+    void thresholdsCoupledAfterEveryRefresh();
+    void crossedPairIsShownApartAndKept();
 };
 
 void TestLimits::sourceLimits_data()
@@ -322,9 +326,9 @@ void TestLimits::thresholdsWithoutPreset()
     QCOMPARE(off->maximum(), 9);
 }
 
-// A limit that moves the other box's value stores the moved value: the preset and the device
-// get what the window shows.
-void TestLimits::thresholdMoveIsStored()
+// Boxes left apart from their stored pair: finishing an edit of one stores, in the one message,
+// the other as the limits then show it, never a pair with off at or above on.
+void TestLimits::thresholdEditKeepsThePairApart()
 {
     auto *on = editor->window->globalsOnThresh;
     auto *off = editor->window->globalsOffThresh;
@@ -339,12 +343,121 @@ void TestLimits::thresholdMoveIsStored()
     buffer.insert("Globals_Off_Thresh", 15);
 
     finishEdit(on, 12);
-    QCOMPARE(on->value(), 16);
-    QCOMPARE(buffer.value("Globals_On_Thresh"), QVariant(16));
-    QCOMPARE(editor->workingCopy(0).value("Globals_On_Thresh"), QVariant(16));
-    QVERIFY(editor->messages->count() >= 1);
-    QCOMPARE(editor->decoded(editor->messages->count() - 1).value("Globals_On_Thresh"), QVariant(16));
+    QCOMPARE(on->value(), 12);
+    QCOMPARE(off->value(), 11);
+    QCOMPARE(buffer.value("Globals_On_Thresh"), QVariant(12));
+    QCOMPARE(buffer.value("Globals_Off_Thresh"), QVariant(11));
+    QCOMPARE(editor->workingCopy(0).value("Globals_Off_Thresh"), QVariant(11));
+    QCOMPARE(editor->messages->count(), 1);
+    QCOMPARE(editor->decoded(0).value("Globals_On_Thresh"), QVariant(12));
+    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(11));
     QCOMPARE(editor->listTexts().at(0), QString("[ Preset 0* ]"));
+}
+
+void TestLimits::thresholdsCoupledAfterEveryRefresh_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("on");
+    QTest::addColumn<int>("off");
+    QTest::newRow("double-click in the list") << "double-click" << 9 << 4;
+    QTest::newRow("Revert") << "revert" << 12 << 3;
+    QTest::newRow("Paste Keyboard Layer") << "paste" << 12 << 3;
+}
+
+// However a preset reaches the widgets, the pair is coupled after it: stepped with the arrow
+// keys, Key Off stops at Key On - 1 and Key On at Key Off + 1, and each finished edit is one
+// message with off below on.
+void TestLimits::thresholdsCoupledAfterEveryRefresh()
+{
+    QFETCH(QString, road);
+    QFETCH(int, on);
+    QFETCH(int, off);
+    editor.reset();
+    home->writeLibrary(QJsonObject{
+        {"Preset_000", QJsonObject{{"Preset_Name", "A"}, {"Globals_On_Thresh", 12}, {"Globals_Off_Thresh", 3}}},
+        {"Preset_001", QJsonObject{{"Preset_Name", "B"}, {"Globals_On_Thresh", 9}, {"Globals_Off_Thresh", 4}}}});
+    editor = std::make_unique<EditorWindow>();
+    editor->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor->window.get()));
+    editor->presets()->syncFlag = true;
+    auto *onBox = editor->window->globalsOnThresh;
+    auto *offBox = editor->window->globalsOffThresh;
+
+    if (road == "double-click") {
+        editor->doubleClickRow(1);
+        QCOMPARE(editor->presets()->selectedPresetIndex, 1);
+    } else if (road == "revert") {
+        choose("Keyboard_Velocity_Curve", "Sine");
+        editor->widget<QPushButton>("revertButton")->click();
+        QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), QString("Linear"));
+    } else {
+        QAction *copy = nullptr;
+        for (QAction *action : editor->window->findChildren<QAction *>())
+            if (action->text() == "Copy Keyboard Layer")
+                copy = action;
+        QVERIFY(copy);
+        copy->trigger();
+        editor->window->pasteKeyboardLayerAction->trigger();
+    }
+    QCOMPARE(onBox->value(), on);
+    QCOMPARE(offBox->value(), off);
+    QCOMPARE(onBox->minimum(), off + 1);
+    QCOMPARE(offBox->maximum(), on - 1);
+    editor->messages->clear();
+
+    const auto step = [](QSpinBox *box, Qt::Key key, int times) {
+        box->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(box, key);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    step(offBox, Qt::Key_Up, on - off + 3);
+    QCOMPARE(offBox->value(), on - 1);
+    QCOMPARE(editor->messages->count(), 1);
+    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(on - 1));
+    QCOMPARE(editor->decoded(0).value("Globals_On_Thresh"), QVariant(on));
+
+    step(offBox, Qt::Key_Down, 2);
+    step(onBox, Qt::Key_Down, 5);
+    QCOMPARE(onBox->value(), on - 2);
+    QCOMPARE(editor->messages->count(), 3);
+    QCOMPARE(editor->decoded(2).value("Globals_Off_Thresh"), QVariant(on - 3));
+    QCOMPARE(editor->decoded(2).value("Globals_On_Thresh"), QVariant(on - 2));
+}
+
+// A stored pair with off above on is shown apart and kept as stored; the user's edit of a
+// threshold stores the pair as the boxes then show it, in one message.
+void TestLimits::crossedPairIsShownApartAndKept()
+{
+    editor.reset();
+    home->writeLibrary(QJsonObject{
+        {"Preset_000", QJsonObject{{"Preset_Name", "A"}}},
+        {"Preset_001", QJsonObject{{"Preset_Name", "B"}, {"Globals_On_Thresh", 5}, {"Globals_Off_Thresh", 9}}}});
+    editor = std::make_unique<EditorWindow>();
+    editor->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor->window.get()));
+    editor->presets()->syncFlag = true;
+    auto *on = editor->window->globalsOnThresh;
+    auto *off = editor->window->globalsOffThresh;
+    editor->doubleClickRow(1);
+    QCOMPARE(on->value(), 5);
+    QCOMPARE(off->value(), 4);
+    QCOMPARE(editor->presets()->editBuffer.value("Globals_Off_Thresh"), QVariant(9));
+    // The switch sends the preset as stored.
+    QCOMPARE(editor->messages->count(), 1);
+    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(9));
+    editor->messages->clear();
+
+    on->setFocus();
+    QTest::keyClick(on, Qt::Key_Up);
+    QTest::keyClick(on, Qt::Key_Up);
+    QTest::keyClick(on, Qt::Key_Return);
+    QCOMPARE(on->value(), 7);
+    QCOMPARE(off->value(), 4);
+    QCOMPARE(editor->messages->count(), 1);
+    QCOMPARE(editor->decoded(0).value("Globals_On_Thresh"), QVariant(7));
+    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(4));
+    QCOMPARE(editor->workingCopy(1).value("Globals_Off_Thresh"), QVariant(4));
 }
 
 VELKORA_TEST_MAIN(TestLimits)

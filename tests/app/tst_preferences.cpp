@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -53,6 +54,7 @@ private slots:
     void ledWithoutSelectedPreset();
     void lastFolderRestored_data();
     void lastFolderRestored();
+    void ledInEmptyLibrary();
 };
 
 void TestPreferences::tabRestored_data()
@@ -191,6 +193,39 @@ void TestPreferences::lastFolderRestored()
     // The folder is deleted, its parent stays: the dialogs start on the Desktop again.
     QVERIFY(QDir(folder).removeRecursively());
     dialogsOpenOn(QDir(PresetManager::defaultPresetDirectory()).absolutePath());
+}
+
+// With every preset deleted the choice goes into the edit buffer alone: the list, the Save and
+// Revert buttons and the device are left as they were.
+void TestPreferences::ledInEmptyLibrary()
+{
+    EditorWindow e;
+    e->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.window.get()));
+    e.presets()->syncFlag = true;
+    while (e.list()->count() > 0) {
+        DialogAnswers answers;
+        answers.then(DialogAnswers::click("Delete"));
+        e.widget<QPushButton>("deletePreset")->click();
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    }
+    QCOMPARE(e.presets()->selectedPresetIndex, -1);
+    e.messages->clear();
+    auto *save = e.widget<QPushButton>("saveButton");
+    auto *revert = e.widget<QPushButton>("revertButton");
+    const bool saveBefore = save->isEnabled();
+    const bool revertBefore = revert->isEnabled();
+    const bool dirtyBefore = e.presets()->dirty;
+
+    e->ledAllOffAction->trigger();
+    QCOMPARE(e.presets()->editBuffer.value("Globals_LED_Refresh_Style"), QVariant("All Off"));
+    QVERIFY(e->ledAllOffAction->isChecked());
+    QCOMPARE(e.messages->count(), 0);
+    QCOMPARE(save->isEnabled(), saveBefore);
+    QCOMPARE(revert->isEnabled(), revertBefore);
+    QCOMPARE(e.presets()->dirty, dirtyBefore);
+    QCOMPARE(e.listTexts(), QStringList());
+    QVERIFY(e.presets()->jsonMasterMapEDITABLE.isEmpty());
 }
 
 VELKORA_TEST_MAIN(TestPreferences)

@@ -53,13 +53,7 @@ private:
         QVERIFY(editor->presets()->dirty);
         editor->messages->clear();
     }
-    void doubleClick(int row)
-    {
-        QListWidget *list = editor->list();
-        const QRect rect = list->visualItemRect(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    }
+    void doubleClick(int row) { editor->doubleClickRow(row); }
     bool waitAnswered(const DialogAnswers &answers)
     {
         return QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000);
