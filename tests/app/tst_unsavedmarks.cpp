@@ -105,7 +105,7 @@ void TestUnsavedMarks::newPresetLeavesTheEditedPresetAsSaved()
     else
         QTest::mouseClick(editor->widget<QPushButton>("newPreset"), Qt::LeftButton);
     QVERIFY(waitAnswered(answers));
-    QVariantMap disk = libraryOnDisk(*home);
+    const QVariantMap disk = libraryOnDisk(*home);
     QCOMPARE(disk.size(), 3);
     QCOMPARE(disk.value("Preset_002").toMap().value("Preset_Name").toString(), QString("Alpha Sine"));
     QCOMPARE(storedMax(disk, 2), 100);
