@@ -28,7 +28,11 @@ void MainWindow::askSaveChanges(QObject *receiver, const char *discardSlot, cons
 {
     QuestionDialog dialog(this, questionSize,
                           QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
-    dialog.addLabel(QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText()), questionLabel);
+    // Edits that belong to no library preset can only be kept as a new one.
+    dialog.addLabel(presetManager->selectedPresetIndex >= 0
+                        ? QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText())
+                        : QStringLiteral("Save Changes as a New Preset?"),
+                    questionLabel);
     dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), receiver, discardSlot);
     dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
     dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), receiver, saveSlot);

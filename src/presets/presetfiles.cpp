@@ -104,13 +104,12 @@ void PresetManager::addPresetToLibrary(const ParamMap &preset)
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
 }
 
-// An import replaces the edit buffer: unsaved edits of the selected preset are asked about as a
-// switch asks, and with the warnings off they are dropped, as a switch drops them.
+// An import replaces the edit buffer: unsaved edits are asked about as a switch asks, and with
+// the warnings off they are dropped, as a switch drops them.
 void PresetManager::importIntoLibrary(const ParamMap &preset)
 {
     pendingImport = preset;
-    if (dirty && selectedPresetIndex >= 0
-        && presetSettings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool())
+    if (dirty && presetSettings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool())
         emit signalCallUnsavedChangesBeforeImport();
     else
         slotDiscardThenImport();
@@ -126,6 +125,14 @@ void PresetManager::slotSaveThenImport()
         const ParamMap edited = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
         // A failed save has been reported: the edits stay, and nothing replaces them.
         if (!slotWritePresetToJSON(edited, 1))
+            return;
+    } else {
+        // Edits that belong to no library preset can only be kept as a new one; without a
+        // name they stay where they are.
+        JSONLoading = true;
+        slotSaveNewPreset();
+        JSONLoading = false;
+        if (dirty)
             return;
     }
     addPresetToLibrary(pendingImport);

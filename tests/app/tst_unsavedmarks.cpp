@@ -78,6 +78,8 @@ private slots:
     void newPresetLeavesTheEditedPresetAsSaved();
     void importOverUnsavedEdits_data();
     void importOverUnsavedEdits();
+    void importWithoutSelectedPreset_data();
+    void importWithoutSelectedPreset();
     void deletingAnotherPresetKeepsTheMark_data();
     void deletingAnotherPresetKeepsTheMark();
 };
@@ -186,6 +188,55 @@ void TestUnsavedMarks::importOverUnsavedEdits()
     QCOMPARE(answers.seen.size(), asked);
     QCOMPARE(velocityMax()->value(), alphaSaved);
     QCOMPARE(editor->listTexts(), (QStringList{"[ Alpha ]", "Beta", name}));
+}
+
+void TestUnsavedMarks::importWithoutSelectedPreset_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("onDisk");
+    QTest::newRow("Save as Kept") << "Save" << "Kept" << QStringList{"Kept", "Basic 2.0"};
+    QTest::newRow("Save, name cancelled") << "Save" << "" << QStringList{};
+    QTest::newRow("Don't Save") << "Don't Save" << "" << QStringList{"Basic 2.0"};
+    QTest::newRow("Cancel") << "Cancel" << "" << QStringList{};
+}
+
+// The only preset, edited and then deleted: its edits belong to no library preset, and an
+// import offers to keep them as a new one first.
+void TestUnsavedMarks::importWithoutSelectedPreset()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, name);
+    QFETCH(QStringList, onDisk);
+    start({"Only"});
+    typeVelocityMax(100);
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click("Delete"));
+    QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+    QVERIFY(waitAnswered(answers));
+    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+
+    answers.then(DialogAnswers::click(answer));
+    if (answer == "Save")
+        answers.then(DialogAnswers::name(name));
+    actionNamed(editor->window.get(), "Basic 2.0")->trigger();
+    QVERIFY(waitAnswered(answers));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.at(1), QString("Save Changes as a New Preset?"));
+    const QVariantMap disk = libraryOnDisk(*home);
+    QStringList names;
+    for (int i = 0; i < disk.size(); ++i)
+        names << disk.value(PresetManager::libraryKey(i)).toMap().value("Preset_Name").toString();
+    QCOMPARE(names, onDisk);
+    if (onDisk.isEmpty()) {
+        QVERIFY(editor->presets()->dirty);
+        QCOMPARE(velocityMax()->value(), 100);
+    } else {
+        QCOMPARE(editor->listTexts().last(), "[ Basic 2.0 ]");
+        QCOMPARE(editor->messages->count(), 1);
+    }
+    if (name == "Kept")
+        QCOMPARE(storedMax(disk, 0), 100);
 }
 
 void TestUnsavedMarks::deletingAnotherPresetKeepsTheMark_data()
