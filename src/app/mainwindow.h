@@ -146,6 +146,7 @@ public slots:
     void slotUnsavedChangesDialog(QListWidgetItem *newPresetItem);
     void slotDiscardButton();
     void slotSaveButton();
+    void slotUnsavedChangesBeforeImport();
     void slotSendPresetsToBoardDialog(QString presetName);
     // --- Ports and synchronisation ---
     void slotSyncVelkoraDialog();
@@ -253,7 +254,8 @@ private:
     void coupleThresholds();
     // Library list.
     void rebuildLibraryList(const QVariantMap &presetMaps);
-    void markSelectedPreset(bool removeEditedMark);
+    void markSelectedPreset(bool keepEditedMark);
+    bool presetShowsEdited(int row) const;
     void renumberAfterDelete();
     void drawSlotLetters();
     void checkLedRefreshAction();
@@ -268,6 +270,7 @@ private:
     void reportToUser(const QString &text);
     // Unsaved changes: the edited preset's entry as the list shows it.
     QString editedPresetEntryText() const;
+    void askSaveChanges(QObject *receiver, const char *discardSlot, const char *saveSlot);
     // Controller pane.
     void loadKeyPane(const QString &keyIndex);
     void loadBendPadPane();

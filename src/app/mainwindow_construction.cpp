@@ -147,6 +147,8 @@ MainWindow::MainWindow(QWidget *parent)
     slotToolTipHandler();
     wire(presetManager, SIGNAL(signalCallUnsavedChangesDialog(QListWidgetItem *)), this,
          SLOT(slotUnsavedChangesDialog(QListWidgetItem *)));
+    wire(presetManager, SIGNAL(signalCallUnsavedChangesBeforeImport()), this,
+         SLOT(slotUnsavedChangesBeforeImport()));
 
     // Nothing at start counts as an edit, sends or asks about unsaved changes.
     const int selected = presetManager->selectedPresetIndex;

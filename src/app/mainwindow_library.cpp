@@ -75,17 +75,17 @@ void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int acti
         presetLibraryList->setCurrentRow(presetManager->selectedPresetIndex);
         break;
     case LibraryListAction::SlotAssigned:
-        markSelectedPreset(false);
+        markSelectedPreset(true);
         break;
     case LibraryListAction::PresetEdited:
         ui->revertButton->setEnabled(true);
         ui->saveButton->setEnabled(true);
         if (QListWidgetItem *item = presetLibraryList->item(presetManager->selectedPresetIndex))
             item->setData(EditedRole, true);
-        markSelectedPreset(false);
+        markSelectedPreset(true);
         break;
     case LibraryListAction::LoadPreset:
-        markSelectedPreset(true);
+        markSelectedPreset(false);
         // A load that did not send itself (an import, a save) sends here, once.
         qDebug() << "** send to preset buffer **";
         if (presetManager->selectedPresetIndex != -1)
@@ -114,7 +114,10 @@ void MainWindow::rebuildLibraryList(const QVariantMap &presetMaps)
             presetMaps.value(PresetManager::libraryKey(i)).toMap().value(QStringLiteral("Preset_Name")).toString();
         auto *item = new QListWidgetItem;
         item->setData(NameRole, name);
-        item->setText(name);
+        // The selection may still name a removed row here: the marking that follows adds the
+        // selected preset's own edits.
+        item->setData(EditedRole, presetManager->presetHasUnsavedEdits(i));
+        item->setText(composedItemText(item));
         item->setTextAlignment(itemAlignment);
         item->setForeground(QBrush(plainColour));
         presetLibraryList->addItem(item);
@@ -149,11 +152,21 @@ QString MainWindow::composedItemText(const QListWidgetItem *item)
     return text;
 }
 
-// Only the rows whose marks change are touched, so that an edit stays quick in a library of
-// a thousand presets: the marks live on one row at a time.
-void MainWindow::markSelectedPreset(bool removeEditedMark)
+// A row is marked edited exactly while its preset holds edits that are not saved: its working
+// copy differs from the saved one, or, for the selected preset, the edit buffer was edited
+// since it was last loaded or saved.
+bool MainWindow::presetShowsEdited(int row) const
 {
-    QListWidgetItem *selectedItem = presetLibraryList->item(presetManager->selectedPresetIndex);
+    return (row == presetManager->selectedPresetIndex && presetManager->dirty)
+        || presetManager->presetHasUnsavedEdits(row);
+}
+
+// Only the rows whose marks change are touched, so that an edit stays quick in a library of
+// a thousand presets: between rebuilds only the selected preset's working copy changes.
+void MainWindow::markSelectedPreset(bool keepEditedMark)
+{
+    const int selectedRow = presetManager->selectedPresetIndex;
+    QListWidgetItem *selectedItem = presetLibraryList->item(selectedRow);
     if (!selectedItem)
         return;
     const auto restyle = [](QListWidgetItem *item, bool selected, bool edited) {
@@ -163,8 +176,9 @@ void MainWindow::markSelectedPreset(bool removeEditedMark)
         item->setForeground(QBrush(selected ? selectedColour : plainColour));
     };
     if (markedItem && markedItem != selectedItem)
-        restyle(markedItem, false, false);
-    restyle(selectedItem, true, !removeEditedMark && selectedItem->data(EditedRole).toBool());
+        restyle(markedItem, false, presetShowsEdited(presetLibraryList->row(markedItem)));
+    restyle(selectedItem, true,
+            (keepEditedMark && selectedItem->data(EditedRole).toBool()) || presetShowsEdited(selectedRow));
     markedItem = selectedItem;
     qDebug().noquote() << "<<< select preset" << selectedItem->text();
     presetLibraryList->setCurrentItem(selectedItem);

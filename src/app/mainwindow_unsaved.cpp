@@ -23,20 +23,37 @@ QString MainWindow::editedPresetEntryText() const
     return item ? item->text() : QString();
 }
 
+// The question a switch asks before unsaved edits are replaced; Cancel only closes it.
+void MainWindow::askSaveChanges(QObject *receiver, const char *discardSlot, const char *saveSlot)
+{
+    QuestionDialog dialog(this, questionSize,
+                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
+    // Edits that belong to no library preset can only be kept as a new one.
+    dialog.addLabel(presetManager->selectedPresetIndex >= 0
+                        ? QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText())
+                        : QStringLiteral("Save Changes as a New Preset?"),
+                    questionLabel);
+    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), receiver, discardSlot);
+    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
+    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), receiver, saveSlot);
+    dialog.exec();
+}
+
 void MainWindow::slotUnsavedChangesDialog(QListWidgetItem *newPresetItem)
 {
     if (!newPresetItem)
         return;
     pendingItem = newPresetItem;
     qDebug() << "slotUnsavedChangesDialog called";
-    QuestionDialog dialog(this, questionSize,
-                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
-    dialog.addLabel(QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText()), questionLabel);
-    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this, SLOT(slotDiscardButton()));
-    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
-    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this, SLOT(slotSaveButton()));
-    dialog.exec();
+    askSaveChanges(this, SLOT(slotDiscardButton()), SLOT(slotSaveButton()));
     pendingItem = nullptr;
+}
+
+// An import over unsaved edits: the preset library holds the preset read until the answer.
+void MainWindow::slotUnsavedChangesBeforeImport()
+{
+    qDebug() << "slotUnsavedChangesBeforeImport called";
+    askSaveChanges(presetManager, SLOT(slotDiscardThenImport()), SLOT(slotSaveThenImport()));
 }
 
 void MainWindow::slotDiscardButton()

@@ -120,6 +120,52 @@ void PresetManager::addPresetToLibrary(const ParamMap &preset)
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
 }
 
+// An import replaces the edit buffer: unsaved edits are asked about as a switch asks, and with
+// the warnings off they are dropped, as a switch drops them.
+void PresetManager::importIntoLibrary(const ParamMap &preset)
+{
+    pendingImport = preset;
+    if (dirty && presetSettings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool())
+        emit signalCallUnsavedChangesBeforeImport();
+    else
+        slotDiscardThenImport();
+    // Cancel leaves it waiting for nothing.
+    pendingImport.clear();
+}
+
+void PresetManager::slotSaveThenImport()
+{
+    if (pendingImport.isEmpty())
+        return;
+    if (selectedPresetIndex >= 0) {
+        const ParamMap edited = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
+        // A failed save has been reported: the edits stay, and nothing replaces them.
+        if (!slotWritePresetToJSON(edited, 1))
+            return;
+    } else {
+        // Edits that belong to no library preset can only be kept as a new one; without a
+        // name they stay where they are.
+        JSONLoading = true;
+        slotSaveNewPreset();
+        JSONLoading = false;
+        if (dirty)
+            return;
+    }
+    addPresetToLibrary(pendingImport);
+}
+
+void PresetManager::slotDiscardThenImport()
+{
+    if (pendingImport.isEmpty())
+        return;
+    if (dirty) {
+        JSONLoading = true;
+        slotRevertSelectedPreset();
+        JSONLoading = false;
+    }
+    addPresetToLibrary(pendingImport);
+}
+
 void PresetManager::slotImportPreset()
 {
     qDebug().noquote() << "IMPORT SENDER" << (sender() ? sender()->objectName() : QString());
@@ -140,7 +186,7 @@ void PresetManager::slotImportPreset()
     }
     rememberFolder(settings, path);
 
-    addPresetToLibrary(preset);
+    importIntoLibrary(preset);
 }
 
 bool PresetManager::readFactoryPreset(const QString &name, ParamMap *preset)
@@ -161,7 +207,7 @@ void PresetManager::slotImportFactory()
     qDebug().noquote() << "Import factory preset: " << name;
     ParamMap preset;
     if (readFactoryPreset(name, &preset))
-        addPresetToLibrary(preset);
+        importIntoLibrary(preset);
 }
 
 void PresetManager::slotRevertToFactory()

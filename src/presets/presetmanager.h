@@ -45,6 +45,8 @@ public:
     static QString storedPresetFolder(const QString &stored);
     // "Preset_" and the position, three digits at least.
     static QString libraryKey(int i);
+    // The working copy of the preset at index differs from what is saved.
+    bool presetHasUnsavedEdits(int index) const;
     // The position a library key names, -1 for anything else.
     static int libraryIndex(const QString &key);
 
@@ -74,6 +76,9 @@ signals:
     void signalSysExEncodePreset(QVariantMap preset, uchar presetNumChar);
     void signalSendPresetsToBoardDialog(QString presetName);
     void signalCallUnsavedChangesDialog(QListWidgetItem *selectedItem);
+    // An import would replace unsaved edits: the answer comes back through
+    // slotSaveThenImport or slotDiscardThenImport, or not at all (Cancel).
+    void signalCallUnsavedChangesBeforeImport();
     void signalClearFocus();
 
 public slots:
@@ -106,6 +111,10 @@ public slots:
     void slotExportPreset();
     void slotRevertToFactory();
     void slotImportFactory();
+    // The answers to signalCallUnsavedChangesBeforeImport: the selected preset's edits saved,
+    // or dropped, and then the waiting preset imported.
+    void slotSaveThenImport();
+    void slotDiscardThenImport();
     void slotUpdateHighlightedPreset(QListWidgetItem *item);
 
 private:
@@ -124,9 +133,13 @@ private:
     bool readFactoryPreset(const QString &name, ParamMap *preset);
     void refreshEditorFromEditBuffer(LibraryListAction action);
     void addPresetToLibrary(const ParamMap &preset);
+    // An import asks first when it would replace unsaved edits, as a switch does.
+    void importIntoLibrary(const ParamMap &preset);
     // The library without the preset at index, the rest moved up in order.
     static QVariantMap withoutPreset(const QVariantMap &library, int index);
 
+    // The preset read by an import while the user is asked about unsaved edits.
+    ParamMap pendingImport;
     QString lastSpinBoxName;
     QString lastSpinBoxValue;
     // False while an unreadable library file could not be moved aside:

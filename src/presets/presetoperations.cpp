@@ -48,9 +48,10 @@ void PresetManager::slotRevertSelectedPreset()
     }
     jsonMasterMapEDITABLE.insert(key, jsonMasterMap.value(key));
     editBuffer = jsonMasterMapEDITABLE.value(key).toMap();
+    // The list marks the edited presets from the flag: clear before it hears of the revert.
+    dirty = false;
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
     slotSyncEditBufferToDevice();
-    dirty = false;
 }
 
 void PresetManager::slotSaveNewPreset()
@@ -72,6 +73,11 @@ bool PresetManager::slotSaveEditBufferToLibrary(QString presetName)
         editBuffer = previous;
         return false;
     }
+    // The edit buffer, edits and all, is now the new preset: the preset it was taken from
+    // keeps what it saved, so no edit stays behind in it unseen.
+    const QString left = libraryKey(selectedPresetIndex);
+    if (selectedPresetIndex >= 0 && jsonMasterMap.contains(left))
+        jsonMasterMapEDITABLE.insert(left, jsonMasterMap.value(left));
     jsonMasterMapEDITABLE.insert(libraryKey(n), editBuffer);
     selectedPresetIndex = n;
     emit signalUpdateLibraryPresetsUi(jsonMasterMapEDITABLE, int(LibraryListAction::CreatePreset), 0);
@@ -109,9 +115,9 @@ void PresetManager::slotLoadLibraryPresetIntoEditBuffer(QListWidgetItem *selecte
     slotRevertSelectedPreset();
     selectedPresetIndex = row;
     editBuffer = jsonMasterMapEDITABLE.value(libraryKey(row)).toMap();
+    dirty = false;
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
     JSONLoading = false;
-    dirty = false;
     slotSyncEditBufferToDevice();
 }
 
@@ -148,9 +154,9 @@ void PresetManager::slotDeletePreset()
     }
     JSONLoading = true;
     editBuffer = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
+    dirty = false;
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
     JSONLoading = false;
-    dirty = false;
     slotSyncEditBufferToDevice();
 }
 
@@ -158,11 +164,18 @@ QList<int> PresetManager::slotCheckPresetEdits()
 {
     QList<int> edited;
     for (int i = 0; i < jsonMasterMap.size(); ++i) {
-        const QString key = libraryKey(i);
-        if (jsonMasterMapEDITABLE.value(key).toMap() != jsonMasterMap.value(key).toMap())
+        if (presetHasUnsavedEdits(i))
             edited.append(i);
     }
     return edited;
+}
+
+bool PresetManager::presetHasUnsavedEdits(int index) const
+{
+    const QString key = libraryKey(index);
+    // Copies share their data until one is edited: an untouched preset compares at once.
+    return index >= 0 && jsonMasterMapEDITABLE.contains(key)
+        && jsonMasterMapEDITABLE.value(key).toMap() != jsonMasterMap.value(key).toMap();
 }
 
 void PresetManager::slotUpdateHighlightedPreset(QListWidgetItem *item)

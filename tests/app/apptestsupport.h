@@ -173,6 +173,15 @@ inline QByteArray presetParameterBytes(const QVariantMap &preset)
     return presetParameterBytes(codec.txBuffer);
 }
 
+// The library file as it stands on disk.
+inline QVariantMap libraryOnDisk(const EditorHome &home)
+{
+    QFile file(home.libraryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QVariantMap();
+    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+}
+
 // Stored values compare as numbers when they are numbers: an edit may store 150.0 for 150.
 inline bool sameValue(const QVariant &a, const QVariant &b)
 {

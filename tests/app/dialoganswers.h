@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -85,6 +86,24 @@ public:
                 click(QStringLiteral("Cancel"))(dialog);
             else
                 click(QStringLiteral("Save"))(dialog);
+        };
+    }
+
+    // A file dialog: the file's path typed into its name field, then accepted, as a user does.
+    static Answer chooseFile(const QString &path)
+    {
+        return [path](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            auto *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) {
+                qWarning().noquote() << "DialogAnswers: no file dialog but" << labelTexts(dialog);
+                QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+                return;
+            }
+            QTimer::singleShot(0, files, [files, name, path] {
+                name->setText(path);
+                static_cast<QDialog *>(files)->accept();
+            });
         };
     }
 
