@@ -54,6 +54,7 @@ void MainWindow::slotSaveButton()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    presetManager->commitTypedValue();
     if (!presetManager->dirty) {
         event->accept();
         return;
@@ -103,6 +104,8 @@ void MainWindow::slotDeletePresetQuery()
     qDebug() << "delete preset query called";
     QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
     const int row = presetLibraryList ? presetLibraryList->currentRow() : -1;
+    // Taking the typed value marks the edited preset, which makes it the current row again.
+    presetManager->commitTypedValue();
     if (row < 0) {
         dialog.addLabel(QStringLiteral("No Preset Selected"), QRect(35, 20, 0, 0));
         dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(120, 60));
@@ -125,6 +128,7 @@ void MainWindow::slotDeletePresetQuery()
 
 void MainWindow::slotRevertPreset()
 {
+    presetManager->commitTypedValue();
     presetManager->JSONLoading = true;
     presetManager->slotRevertSelectedPreset();
     presetManager->JSONLoading = false;

@@ -107,6 +107,7 @@ void PresetManager::addPresetToLibrary(const ParamMap &preset)
 void PresetManager::slotImportPreset()
 {
     qDebug().noquote() << "IMPORT SENDER" << (sender() ? sender()->objectName() : QString());
+    commitTypedValue();
     QSettings settings;
     QString start = settings.value(QStringLiteral("default_dir")).toString();
     if (start.isEmpty() || !QFileInfo::exists(start))
@@ -145,6 +146,7 @@ void PresetManager::slotImportFactory()
 {
     const QString name = sender() ? sender()->objectName() : QString();
     qDebug().noquote() << "Import factory preset: " << name;
+    commitTypedValue();
     ParamMap preset;
     if (readFactoryPreset(name, &preset))
         addPresetToLibrary(preset);

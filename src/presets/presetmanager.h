@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -82,6 +83,11 @@ public slots:
     void slotApplyEdit(QVariantMap changes);
     // The widgets now show the edit buffer: an edit that repeats a value is an edit again.
     void slotWidgetsRefreshed();
+    // The spin boxes below area now show what the program set: leaving one unchanged is no edit.
+    void noteShownValues(const QWidget *area);
+    // A value being typed into the focused parameter field is taken as the edit it is, as if
+    // the field were left; called before anything that saves, replaces or discards the edits.
+    void commitTypedValue();
     void slotSelectControllerLayerKey();
     void slotSaveSelectedPreset();
     void slotRevertSelectedPreset();
@@ -126,6 +132,12 @@ private:
 
     QString lastSpinBoxName;
     QString lastSpinBoxValue;
+    // Per spin box, the value it showed when the program last set it or an edit last took it.
+    QHash<const QObject *, QString> shownValues;
+    // The field whose edit is being finished: the focus leaving it finishes nothing more.
+    const QObject *fieldBeingFinished = nullptr;
+    // The field commitTypedValue leaves: its edit ends as a Tab would end it.
+    const QObject *fieldBeingLeft = nullptr;
     // False while an unreadable library file could not be moved aside:
     // nothing may overwrite it then.
     bool libraryWritable = true;
