@@ -199,6 +199,9 @@ void TestFieldEdits::paneVisitLeavesOtherKeys()
     leave(note, Leave::Tab);
     clickInto(channel);
     leave(channel, Leave::Tab);
+    clickInto(channel);
+    QTest::keyClick(channel, Qt::Key_S, Qt::ControlModifier); // a save takes no visited value
+    editor->messages->clear(); // a save sends what it saved
     clickInto(note);
     press("Key_Highlight_7"); // leaves the field by selecting another key
     QVERIFY(!note->hasFocus());
@@ -206,6 +209,7 @@ void TestFieldEdits::paneVisitLeavesOtherKeys()
     expectUnedited(before);
     QCOMPARE(buffer().value("Controller_Key_5_Note_Number"), QVariant(50));
     QCOMPARE(buffer().value("Controller_Key_5_Channel"), QVariant(4));
+    QCOMPARE(savedValue(*home, 0, "Controller_Key_5_Channel"), QVariant(4));
 }
 
 void TestFieldEdits::oneEditOneMessage_data()
