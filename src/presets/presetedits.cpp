@@ -215,7 +215,7 @@ void PresetManager::commitTypedValue()
 {
     QWidget *window = parentWidget();
     auto *field = window ? qobject_cast<QAbstractSpinBox *>(window->focusWidget()) : nullptr;
-    if (!field || !shownValues.contains(field))
+    if (!field)
         return;
     const QString name = field->objectName();
     // Only the parameter fields and the controller pane's fields edit presets.

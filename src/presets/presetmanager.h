@@ -46,6 +46,12 @@ public:
     // The position a library key names, -1 for anything else.
     static int libraryIndex(const QString &key);
 
+    // The spin boxes below area now show what the program set: leaving one unchanged is no edit.
+    void noteShownValues(const QWidget *area);
+    // A value being typed into the focused parameter field is taken as the edit it is, as if
+    // the field were left; called first by whatever saves, replaces or discards the edits.
+    void commitTypedValue();
+
     ParamMap defaultParamMap;
     QStringList specialParamNames;
     QStringList selections;
@@ -81,13 +87,9 @@ public slots:
     // the edit buffer and the selected preset's working copy, the preset is marked edited and
     // the edit buffer is sent once.
     void slotApplyEdit(QVariantMap changes);
-    // The widgets now show the edit buffer: an edit that repeats a value is an edit again.
+    // The widgets now show the edit buffer: leaving a field as shown is no edit, and an edit
+    // that repeats a value is an edit again.
     void slotWidgetsRefreshed();
-    // The spin boxes below area now show what the program set: leaving one unchanged is no edit.
-    void noteShownValues(const QWidget *area);
-    // A value being typed into the focused parameter field is taken as the edit it is, as if
-    // the field were left; called before anything that saves, replaces or discards the edits.
-    void commitTypedValue();
     void slotSelectControllerLayerKey();
     void slotSaveSelectedPreset();
     void slotRevertSelectedPreset();
