@@ -68,6 +68,7 @@ void MainWindow::slotUpdateControllerLayerHighlightUi(QStringList activeKeys)
         output->setCurrentIndex(output->findText(presetManager->editBuffer.value(outputKey).toString(),
                                                  Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
+    presetManager->noteShownValues(panes);
     presetManager->controllerPaneLoading = false;
 }
 

@@ -71,6 +71,7 @@ void MainWindow::slotSaveButton()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    presetManager->commitTypedValue();
     if (!presetManager->dirty) {
         event->accept();
         return;
@@ -120,6 +121,8 @@ void MainWindow::slotDeletePresetQuery()
     qDebug() << "delete preset query called";
     QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
     const int row = presetLibraryList ? presetLibraryList->currentRow() : -1;
+    // Taking the typed value marks the edited preset, which makes it the current row again.
+    presetManager->commitTypedValue();
     if (row < 0) {
         dialog.addLabel(QStringLiteral("No Preset Selected"), QRect(35, 20, 0, 0));
         dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(120, 60));
@@ -142,6 +145,7 @@ void MainWindow::slotDeletePresetQuery()
 
 void MainWindow::slotRevertPreset()
 {
+    presetManager->commitTypedValue();
     presetManager->JSONLoading = true;
     presetManager->slotRevertSelectedPreset();
     presetManager->JSONLoading = false;

@@ -1,5 +1,6 @@
 #include "presetmanager.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -14,6 +15,16 @@ namespace {
 // Pitch-bend Min and Max for the bend ranges 0 to 12 semitones.
 constexpr unsigned char pitchBendMinTable[13] = {64, 58, 53, 48, 43, 37, 32, 27, 22, 16, 11, 6, 0};
 constexpr unsigned char pitchBendMaxTable[13] = {64, 69, 74, 79, 85, 90, 95, 100, 106, 111, 116, 121, 127};
+
+// A spin box's value as a text, to compare with the values it showed before.
+QString fieldValueText(const QObject *field)
+{
+    if (const auto *box = qobject_cast<const QDoubleSpinBox *>(field))
+        return QString::number(box->value(), 'g', 6);
+    if (const auto *box = qobject_cast<const QSpinBox *>(field))
+        return QString::number(box->value());
+    return QString();
+}
 
 int checkBoxBit(QObject *widget)
 {
@@ -59,21 +70,32 @@ void keepThresholdsApart(ParamMap &buffer, const QString &edited, const QWidget 
 void PresetManager::slotValueChanged()
 {
     QObject *widget = sender();
+    if (widget && widget == fieldBeingFinished)
+        return;
+    auto *field = qobject_cast<QAbstractSpinBox *>(widget);
+    // Return finishes an edit in a field that keeps the focus; Tab or a click has moved it on.
+    const bool returned = field && field != fieldBeingLeft && field->hasFocus();
+    fieldBeingFinished = widget;
     emit signalClearFocus();
+    fieldBeingFinished = nullptr;
     if (!widget)
         return;
     const QString name = widget->objectName();
     const QString className = QString::fromLatin1(widget->metaObject()->className());
 
-    if ((className == QLatin1String("QSpinBox") || className == QLatin1String("QDoubleSpinBox"))
-        && !name.startsWith(QLatin1String("Controller"))) {
-        const QString valueText = className == QLatin1String("QSpinBox")
-            ? QString::number(static_cast<QSpinBox *>(widget)->value())
-            : QString::number(static_cast<QDoubleSpinBox *>(widget)->value(), 'g', 6);
-        if (name == lastSpinBoxName && valueText == lastSpinBoxValue)
+    if (field) {
+        const QString valueText = fieldValueText(field);
+        const bool pane = name.startsWith(QLatin1String("Controller"));
+        // A field left as it was shown is no edit. Return takes the value shown, unless (outside
+        // the pane, whose fields serve changing selections) it repeats the edit just taken.
+        if (returned ? !pane && name == lastSpinBoxName && valueText == lastSpinBoxValue
+                     : shownValues.value(field) == valueText)
             return;
-        lastSpinBoxName = name;
-        lastSpinBoxValue = valueText;
+        shownValues.insert(field, valueText);
+        if (!pane) {
+            lastSpinBoxName = name;
+            lastSpinBoxValue = valueText;
+        }
     }
 
     if (controllerPaneLoading)
@@ -120,6 +142,9 @@ void PresetManager::slotValueChanged()
                                              QStringLiteral("Keyboard_Pitch_Bend_Max"))
                                        : nullptr)
                     max->setValue(pitchBendMaxTable[row]);
+                // Shown, not stored: the user's own edit of Min or Max stores them.
+                for (const char *limit : {"Keyboard_Pitch_Bend_Min", "Keyboard_Pitch_Bend_Max"})
+                    noteShownValues(window ? window->findChild<QSpinBox *>(QLatin1String(limit)) : nullptr);
             }
         } else if (name.endsWith(QLatin1String("Channel"))) {
             if (spinBox)
@@ -143,6 +168,9 @@ void PresetManager::slotValueChanged()
                     ? QLatin1String("Controller_Bend_Pad_00") + suffix
                     : QLatin1String("Controller_Key_")
                         + selected.mid(int(qstrlen("Key_Highlight_"))) + suffix;
+                // The bend pad has no toggle fields: nothing is written for a field it lacks.
+                if (!defaultParamMap.contains(key))
+                    continue;
                 QVariant value;
                 if (key.endsWith(QLatin1String("Channel"))) {
                     if (spinBox)
@@ -189,6 +217,36 @@ void PresetManager::slotWidgetsRefreshed()
 {
     lastSpinBoxName.clear();
     lastSpinBoxValue.clear();
+    noteShownValues(parentWidget());
+}
+
+void PresetManager::noteShownValues(const QWidget *area)
+{
+    if (!area)
+        return;
+    if (qobject_cast<const QAbstractSpinBox *>(area))
+        shownValues.insert(area, fieldValueText(area));
+    const QList<QAbstractSpinBox *> fields = area->findChildren<QAbstractSpinBox *>();
+    for (const QAbstractSpinBox *field : fields)
+        shownValues.insert(field, fieldValueText(field));
+}
+
+void PresetManager::commitTypedValue()
+{
+    QWidget *window = parentWidget();
+    auto *field = window ? qobject_cast<QAbstractSpinBox *>(window->focusWidget()) : nullptr;
+    if (!field)
+        return;
+    const QString name = field->objectName();
+    // Only the parameter fields and the controller pane's fields edit presets.
+    if (!defaultParamMap.contains(name) && !name.startsWith(QLatin1String("Controller_Key_"))
+        && !name.startsWith(QLatin1String("Controller_Bend_Pad_")))
+        return;
+    field->interpretText();
+    // Finished as a Tab finishes it, also while the window is not active.
+    fieldBeingLeft = field;
+    emit field->editingFinished();
+    fieldBeingLeft = nullptr;
 }
 
 void PresetManager::slotSelectControllerLayerKey()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
@@ -50,6 +51,12 @@ public:
     // The position a library key names, -1 for anything else.
     static int libraryIndex(const QString &key);
 
+    // The spin boxes below area now show what the program set: leaving one unchanged is no edit.
+    void noteShownValues(const QWidget *area);
+    // A value being typed into the focused parameter field is taken as the edit it is, as if
+    // the field were left; called first by whatever saves, replaces or discards the edits.
+    void commitTypedValue();
+
     ParamMap defaultParamMap;
     QStringList specialParamNames;
     QStringList selections;
@@ -88,7 +95,8 @@ public slots:
     // the edit buffer and the selected preset's working copy, the preset is marked edited and
     // the edit buffer is sent once.
     void slotApplyEdit(QVariantMap changes);
-    // The widgets now show the edit buffer: an edit that repeats a value is an edit again.
+    // The widgets now show the edit buffer: leaving a field as shown is no edit, and an edit
+    // that repeats a value is an edit again.
     void slotWidgetsRefreshed();
     void slotSelectControllerLayerKey();
     void slotSaveSelectedPreset();
@@ -142,6 +150,12 @@ private:
     ParamMap pendingImport;
     QString lastSpinBoxName;
     QString lastSpinBoxValue;
+    // Per spin box, the value it showed when the program last set it or an edit last took it.
+    QHash<const QObject *, QString> shownValues;
+    // The field whose edit is being finished: the focus leaving it finishes nothing more.
+    const QObject *fieldBeingFinished = nullptr;
+    // The field commitTypedValue leaves: its edit ends as a Tab would end it.
+    const QObject *fieldBeingLeft = nullptr;
     // False while an unreadable library file could not be moved aside:
     // nothing may overwrite it then.
     bool libraryWritable = true;

@@ -26,6 +26,7 @@ void PresetManager::refreshEditorFromEditBuffer(LibraryListAction action)
 
 void PresetManager::slotSaveSelectedPreset()
 {
+    commitTypedValue();
     if (selectedPresetIndex == -1) {
         dirty = false;
         return;
@@ -56,6 +57,7 @@ void PresetManager::slotRevertSelectedPreset()
 
 void PresetManager::slotSaveNewPreset()
 {
+    commitTypedValue();
     PresetNameDialog dialog(parentWidget() ? parentWidget() : this);
     if (!connect(&dialog, SIGNAL(signalSaveNewPreset(QString)), this,
                  SLOT(slotSaveEditBufferToLibrary(QString))))
@@ -101,6 +103,7 @@ void PresetManager::slotSaveThenLoadPreset(QListWidgetItem *selectedItem)
 
 void PresetManager::slotLoadLibraryPresetIntoEditBuffer(QListWidgetItem *selectedItem)
 {
+    commitTypedValue();
     if (presetSettings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool() && dirty) {
         emit signalCallUnsavedChangesDialog(selectedItem);
         return;

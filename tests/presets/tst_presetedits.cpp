@@ -216,7 +216,11 @@ private slots:
         QCOMPARE(focus.count(), 2);
 
         edit(b, 60);
-        edit(a, 50); // another field came between: taken in full
+        presets->dirty = false;
+        edit(a, 50); // another field came between, but this one is as it was left: no edit
+        QCOMPARE(sends.count(), 2);
+        QVERIFY(!presets->dirty);
+        edit(a, 51);
         QCOMPARE(sends.count(), 3);
         QVERIFY(presets->dirty);
 
@@ -267,10 +271,10 @@ private slots:
         QTest::newRow("key channels") << "QSpinBox" << "Controller_Key_Channel" << QVariant(16)
                                       << QStringList{"Key_Highlight_0", "Key_Highlight_24"}
                                       << QVariantMap{{"Controller_Key_0_Channel", 15}, {"Controller_Key_24_Channel", 15}};
+        // The bend pad has no toggle fields: none is written for it.
         QTest::newRow("toggle to key and bend pad") << "QCheckBox" << "Controller_Key_Toggle_On_Off" << QVariant(true)
                                                     << QStringList{"Key_Highlight_3", "Bend_Highlight"}
-                                                    << QVariantMap{{"Controller_Key_3_Toggle_On_Off", true},
-                                                                   {"Controller_Bend_Pad_00_Toggle_On_Off", true}};
+                                                    << QVariantMap{{"Controller_Key_3_Toggle_On_Off", true}};
         QTest::newRow("layer switch") << "QCheckBox" << "Controller_Key_Controller_Layer_Enable_Disable" << QVariant(true)
                                       << QStringList{"Key_Highlight_12"}
                                       << QVariantMap{{"Controller_Key_12_Controller_Layer_Enable_Disable", true}};
