@@ -14,14 +14,6 @@
 
 namespace {
 
-QVariantMap libraryOnDisk(const EditorHome &home)
-{
-    QFile file(home.libraryPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QVariantMap();
-    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
-}
-
 QVariant savedValue(const EditorHome &home, int index, const QString &key)
 {
     return libraryOnDisk(home).value(PresetManager::libraryKey(index)).toMap().value(key);
