@@ -342,15 +342,15 @@ void TestLimits::thresholdEditKeepsThePairApart()
     }
     buffer.insert("Globals_Off_Thresh", 15);
 
-    finishEdit(on, 12);
-    QCOMPARE(on->value(), 12);
-    QCOMPARE(off->value(), 11);
-    QCOMPARE(buffer.value("Globals_On_Thresh"), QVariant(12));
-    QCOMPARE(buffer.value("Globals_Off_Thresh"), QVariant(11));
-    QCOMPARE(editor->workingCopy(0).value("Globals_Off_Thresh"), QVariant(11));
+    finishEdit(on, 13);
+    QCOMPARE(on->value(), 13);
+    QCOMPARE(off->value(), 12);
+    QCOMPARE(buffer.value("Globals_On_Thresh"), QVariant(13));
+    QCOMPARE(buffer.value("Globals_Off_Thresh"), QVariant(12));
+    QCOMPARE(editor->workingCopy(0).value("Globals_Off_Thresh"), QVariant(12));
     QCOMPARE(editor->messages->count(), 1);
-    QCOMPARE(editor->decoded(0).value("Globals_On_Thresh"), QVariant(12));
-    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(11));
+    QCOMPARE(editor->decoded(0).value("Globals_On_Thresh"), QVariant(13));
+    QCOMPARE(editor->decoded(0).value("Globals_Off_Thresh"), QVariant(12));
     QCOMPARE(editor->listTexts().at(0), QString("[ Preset 0* ]"));
 }
 
