@@ -110,6 +110,13 @@ struct EditorWindow
         decoder.slotProcessSysEx(SysExDumps::dumpFromPresetMessage(messages->at(n).at(0).toByteArray()));
         return preset;
     }
+    // A double click on a row of the library list, as a user loads a preset.
+    void doubleClickRow(int row) const
+    {
+        const QRect rect = list()->visualItemRect(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
     ParamMap workingCopy(int index) const
     {
         return window->presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(index)).toMap();
@@ -138,6 +145,15 @@ protected:
         home.reset();
     }
 };
+
+// The library file as it stands on disk.
+inline QVariantMap libraryOnDisk(const EditorHome &home)
+{
+    QFile file(home.libraryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QVariantMap();
+    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
+}
 
 // Stored values compare as numbers when they are numbers: an edit may store 150.0 for 150.
 inline bool sameValue(const QVariant &a, const QVariant &b)

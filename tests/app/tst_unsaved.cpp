@@ -12,14 +12,6 @@ namespace {
 
 const QString curveKey = QStringLiteral("Keyboard_Velocity_Curve");
 
-QVariantMap libraryOnDisk(const EditorHome &home)
-{
-    QFile file(home.libraryPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QVariantMap();
-    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
