@@ -63,6 +63,8 @@ void MainWindow::slotSyncVkToEditor()
 {
     qDebug() << "slotSyncVkToEditor called";
     beginSync();
+    // What arrives now is no new preset, whatever an unanswered request of road 3 left.
+    newPresetName.clear();
     // The device's preset lands in the selected preset: its unsaved edits are settled first, as
     // a switch settles them. Cancel keeps them and asks the device for nothing.
     if (!settleEditsBeforeDevicePreset())
@@ -123,6 +125,7 @@ void MainWindow::slotLoadPresetSlot(QAction *action)
     const int slot = slotNames.indexOf(name);
     if (slot < 0 || !deviceLinked)
         return;
+    newPresetName.clear();
     if (!settleEditsBeforeDevicePreset())
         return;
     // The answer must find the decoder waiting for it.
