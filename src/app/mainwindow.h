@@ -196,6 +196,7 @@ public slots:
     void slotSyncVkToEditor();
     void slotSyncEditorToVk();
     void slotPresetProcessed(uchar presetNum);
+    void slotSyncDialogClosed();
     // --- Unsaved changes ---
     void slotDiscardAndCloseEditor();
     void slotSaveAndCloseEditor();
@@ -208,6 +209,10 @@ public slots:
 private slots:
     // Road 3: the name the preset-name dialog was given (mainwindow_sync.cpp).
     void slotKeepNewPresetName(QString name);
+    // The answers of the question asked before the device's preset replaces unsaved edits
+    // (mainwindow_unsaved.cpp).
+    void slotDiscardBeforeDevicePreset();
+    void slotSaveBeforeDevicePreset();
 
 protected:
     // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
@@ -231,6 +236,9 @@ private:
     void makeSysExHook();
     void dropSysExHook();
     void beginSync();
+    // Before the device's preset replaces the selected preset's unsaved edits, the question a
+    // switch asks (mainwindow_unsaved.cpp); false when they stay.
+    bool settleEditsBeforeDevicePreset();
     // Road 3's name, kept until the device's preset arrives.
     QString newPresetName;
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.

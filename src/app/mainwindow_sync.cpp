@@ -63,26 +63,44 @@ void MainWindow::slotSyncVkToEditor()
 {
     qDebug() << "slotSyncVkToEditor called";
     beginSync();
+    // What arrives now is no new preset, whatever an unanswered request of road 3 left.
+    newPresetName.clear();
+    // The device's preset lands in the selected preset: its unsaved edits are settled first, as
+    // a switch settles them. Cancel keeps them and asks the device for nothing.
+    if (!settleEditsBeforeDevicePreset())
+        return;
     slotRequestPreset(deviceEditBuffer);
 }
 
-// The device's preset becomes a new library preset: the name first, then the request, and
-// what arrives is saved (slotPresetProcessed). Cancel asks for nothing and saves nothing.
+// The device's preset becomes a new library preset: the preset left is settled as a switch
+// settles it, then the name, then the request; what arrives is saved (slotPresetProcessed).
+// Without a name the device's edit buffer is read all the same, as road 2 reads it.
 void MainWindow::slotSyncVkToEditorNewPreset()
 {
-    qDebug() << "slotSyncVkToEditorNewPreset called, setting JSONLoading = true";
-    presetManager->JSONLoading = true;
-    presetManager->slotRevertSelectedPreset();
+    qDebug() << "slotSyncVkToEditorNewPreset called";
+    beginSync();
+    if (!settleEditsBeforeDevicePreset())
+        return;
     newPresetName.clear();
     PresetNameDialog dialog(this);
     if (!connect(&dialog, SIGNAL(signalSaveNewPreset(QString)), this, SLOT(slotKeepNewPresetName(QString))))
         qWarning() << "MainWindow: the preset-name dialog is not wired";
+    qDebug() << "setting JSONLoading = true";
+    presetManager->JSONLoading = true;
     dialog.exec();
     presetManager->JSONLoading = false;
     qDebug() << "setting JSONLoading = false)";
-    if (newPresetName.isEmpty())
+    slotRequestPreset(deviceEditBuffer);
+}
+
+// However the sync dialog closes, a road, Escape or its close button, the editor's edits reach
+// the device from then on; a road has already done so, a lost link closes it unlinked.
+void MainWindow::slotSyncDialogClosed()
+{
+    if (!deviceLinked || presetManager->syncFlag)
         return;
-    slotSyncVkToEditor();
+    qDebug() << "sync dialog closed without a road: edits go to the device from now on";
+    beginSync();
 }
 
 void MainWindow::slotKeepNewPresetName(QString name)
@@ -107,21 +125,33 @@ void MainWindow::slotLoadPresetSlot(QAction *action)
     const int slot = slotNames.indexOf(name);
     if (slot < 0 || !deviceLinked)
         return;
+    newPresetName.clear();
+    if (!settleEditsBeforeDevicePreset())
+        return;
     // The answer must find the decoder waiting for it.
     makeSysExHook();
     slotRequestPreset(uchar(slot));
 }
 
-// The codec has decoded the device's preset into the edit buffer. It is shown, not stored:
-// the selected library preset keeps what it holds, and the preset counts as no edit.
+// The codec has decoded the device's preset into the edit buffer. Road 3 keeps it as a new
+// library preset; otherwise it is an unsaved edit of the selected preset, kept, reverted or
+// saved as any edit is. A slot's preset then goes to the device's edit buffer once, so that
+// the device plays what is shown; the edit buffer's own preset is already there.
 void MainWindow::slotPresetProcessed(uchar presetNum)
 {
     qDebug() << "slotPresetProcessed called, presetNum: " << presetNum;
     slotUpdateParametersUi(presetManager->editBuffer);
-    presetManager->presetReceivedFlag = false;
+    bool kept = false;
     if (!newPresetName.isEmpty() && presetNum == deviceEditBuffer) {
         const QString name = newPresetName;
         newPresetName.clear();
-        presetManager->slotSaveEditBufferToLibrary(name);
+        // A failed save has been reported; the preset is then kept as an edit, not lost.
+        kept = presetManager->slotSaveEditBufferToLibrary(name);
     }
+    // With no library preset selected the edit buffer alone holds it.
+    if (!kept && presetManager->selectedPresetIndex >= 0)
+        presetManager->slotApplyEdit(QVariantMap());
+    presetManager->presetReceivedFlag = false;
+    if (presetNum != deviceEditBuffer)
+        presetManager->slotSyncEditBufferToDevice();
 }

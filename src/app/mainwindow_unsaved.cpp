@@ -159,3 +159,46 @@ void MainWindow::slotSendPresetsToBoardDialog(QString presetName)
     SendPresetsDialog dialog(this, presetName, presetManager);
     dialog.exec();
 }
+
+// The device's preset is about to replace the selected preset's unsaved edits: the question a
+// switch asks, and its answers as a switch gives them. Nothing goes to the device meanwhile.
+bool MainWindow::settleEditsBeforeDevicePreset()
+{
+    if (!presetManager->dirty || presetManager->selectedPresetIndex < 0)
+        return true;
+    if (!settings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool()) {
+        slotDiscardBeforeDevicePreset();
+        return true;
+    }
+    qDebug() << "unsaved edits before the device's preset";
+    QuestionDialog dialog(this, questionSize,
+                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
+    dialog.addLabel(QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText()), questionLabel);
+    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this,
+                     SLOT(slotDiscardBeforeDevicePreset()));
+    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
+    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this,
+                     SLOT(slotSaveBeforeDevicePreset()));
+    dialog.exec();
+    // Cancel, Escape or a save that failed leave the edits where they are.
+    return !presetManager->dirty;
+}
+
+void MainWindow::slotDiscardBeforeDevicePreset()
+{
+    presetManager->JSONLoading = true;
+    presetManager->slotRevertSelectedPreset();
+    presetManager->JSONLoading = false;
+}
+
+void MainWindow::slotSaveBeforeDevicePreset()
+{
+    const ParamMap preset =
+        presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(presetManager->selectedPresetIndex)).toMap();
+    // A failed write has been reported and leaves the preset edited.
+    if (!presetManager->slotWritePresetToJSON(preset, 1))
+        return;
+    presetManager->JSONLoading = true;
+    slotUpdateLibraryPresetsListUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+    presetManager->JSONLoading = false;
+}

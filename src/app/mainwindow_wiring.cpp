@@ -4,6 +4,7 @@
 #include "mididevicemanager.h"
 #include "presetmanager.h"
 #include "sysexencdecode.h"
+#include "syncvelkoradialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,7 @@ void MainWindow::slotFindAndConnectUi()
     wire(activeSenseTimer, SIGNAL(timeout()), this, SLOT(slotSendActiveSense()));
     activeSenseTimer->start(300);
     wire(sysExCodec, SIGNAL(signalPresetProcessed(uchar)), this, SLOT(slotPresetProcessed(uchar)));
+    wire(syncDialog, SIGNAL(finished(int)), this, SLOT(slotSyncDialogClosed()));
 }
 
 // Each parameter widget reports its edits to the library: combos and check boxes on every

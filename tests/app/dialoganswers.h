@@ -31,6 +31,13 @@ public:
         answers.append(std::move(answer));
         return *this;
     }
+    // A modal dialog that stays open under the ones answered (the sync dialog while its road
+    // asks) is none of them.
+    DialogAnswers &ignoring(QWidget *dialog)
+    {
+        ignored = dialog;
+        return *this;
+    }
 
     // The labels of each dialog seen, in order; a dialog's labels joined by "|".
     QStringList seen;
@@ -111,7 +118,7 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == current)
+        if (!modal || !modal->isVisible() || modal == current || modal == ignored)
             return;
         current = modal;
         seen << labelTexts(modal).join(QLatin1Char('|'));
@@ -126,4 +133,5 @@ private:
     QTimer timer;
     QList<Answer> answers;
     QPointer<QWidget> current;
+    QPointer<QWidget> ignored;
 };

@@ -3,6 +3,7 @@
 // linked, synchronised by each road, kept in step with every edit, read slot by slot, sent
 // Active Sensing, passed through to a chosen output, and noticed when it goes and comes back.
 #include "devicetestsupport.h"
+#include "dialoganswers.h"
 #include "mididevicemanager.h"
 #include "presetnamedialog.h"
 #include "syncvelkoradialog.h"
@@ -74,6 +75,26 @@ private:
                 found << bytes;
         return found;
     }
+    // What the library file holds for one parameter of the preset under key.
+    QVariant onDisk(const QString &key, const QString &parameter) const
+    {
+        return libraryOnDisk(*home).value(key).toMap().value(parameter);
+    }
+    // An edit of the selected preset through its curve combo, to a curve neither the library's
+    // presets nor the device's hold.
+    QString editCurve()
+    {
+        auto *curve = editor->widget<QComboBox>("Keyboard_Velocity_Curve");
+        curve->setCurrentIndex(curve->findText(QStringLiteral("Exponential")));
+        return curve->currentText();
+    }
+    QAction *fileAction(const QString &text) const
+    {
+        for (QAction *action : (*editor)->mainMenuBar->findChildren<QAction *>())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
     QString label() const { return editor->widget<QLabel>("Velkora_Connected_Label")->text(); }
     QString lamp() const { return editor->widget<QFrame>("Velkora_Connected_Frame")->styleSheet(); }
     SyncVelkoraDialog *dialog() const { return (*editor)->syncDialog; }
@@ -144,9 +165,14 @@ private slots:
     void deviceAppearsAndLinks();
     void editorToVelkora();
     void velkoraToEditor();
+    void devicePresetIsKeptAsAnEdit_data();
+    void devicePresetIsKeptAsAnEdit();
+    void devicePresetOverUnsavedEditsAsks_data();
+    void devicePresetOverUnsavedEditsAsks();
     void velkoraToEditorNew_data();
     void velkoraToEditorNew();
-    void escapeSendsNothingUntilARoadIsChosen();
+    void closingTheDialogSynchronises_data();
+    void closingTheDialogSynchronises();
     void widgetEditIsOneMessage();
     void slotIsReadOnlyWhileLinked();
     void activeSensing();
@@ -233,15 +259,191 @@ void TestDeviceLinking::velkoraToEditor()
     QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), QStringLiteral("Sine"));
     QCOMPARE(editor->widget<QSpinBox>("Globals_On_Thresh")->value(), 9);
     QCOMPARE(editor->presets()->editBuffer.value("Keyboard_Global_Transpose").toInt(), 5);
-    // Shown, not stored: the library and its working copy stay as they were, nothing is edited
-    // and nothing is sent back.
+    // An unsaved edit of the selected preset: its working copy holds it, the list marks it, the
+    // file waits for Save, and nothing is sent back to the device that holds it.
     QTest::qWait(300);
     QVERIFY(!editor->presets()->presetReceivedFlag);
-    QVERIFY(!editor->presets()->dirty);
-    QCOMPARE(editor->workingCopy(0), workingBefore);
+    QVERIFY(editor->presets()->dirty);
+    QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Max").toInt(), 77);
+    QCOMPARE(editor->workingCopy(0).value("Preset_Name").toString(), workingBefore.value("Preset_Name").toString());
     QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
-    QVERIFY(!editor->listTexts().at(0).contains('*'));
+    QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
     QCOMPARE(presetMessages().size(), 0);
+}
+
+void TestDeviceLinking::devicePresetIsKeptAsAnEdit_data()
+{
+    QTest::addColumn<bool>("fromSlot");
+    QTest::addColumn<QString>("then");
+    for (const bool fromSlot : {false, true})
+        for (const QString then : {"Save", "Revert", "switch"})
+            QTest::newRow(qPrintable(QString(fromSlot ? "slot B, " : "Velkora to Editor, ") + then)) << fromSlot << then;
+}
+
+// The device's preset, read by the sync road or from a slot, is an edit like any other: Save
+// writes it, Revert brings back what was saved, a switch asks. A slot's preset goes to the
+// device's edit buffer once, so the device plays what the editor shows.
+void TestDeviceLinking::devicePresetIsKeptAsAnEdit()
+{
+    QFETCH(bool, fromSlot);
+    QFETCH(QString, then);
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    const QByteArray libraryBefore = fileBytes(home->libraryPath());
+    const int savedMax = editor->presets()->jsonMasterMap.value("Preset_000").toMap().value("Keyboard_Velocity_Max").toInt();
+    int deviceMax = 77;
+    if (fromSlot) {
+        road("Editor to Velkora")->click();
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+        emulator->clearReceived();
+        presets->clearCounts();
+        deviceMax = 44;
+        QVariantMap slotB = devicePreset(editor->presets()->defaultParamMap);
+        slotB.insert(QStringLiteral("Keyboard_Velocity_Max"), deviceMax);
+        presets->setPreset(1, slotB);
+        (*editor)->loadPresetSlotB->trigger();
+    } else {
+        road("Velkora to Editor")->click();
+    }
+    auto *velocityMax = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
+    QVERIFY(waitUntil([&] { return velocityMax->value() == deviceMax; }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Max").toInt(), deviceMax);
+    QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+    QVERIFY(editor->widget<QPushButton>("saveButton")->isEnabled());
+    QVERIFY(editor->widget<QPushButton>("revertButton")->isEnabled());
+    QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+    if (fromSlot) {
+        QCOMPARE(presetMessages().size(), 1);
+        QCOMPARE(presets->stored(99), 1);
+        QCOMPARE(presets->stored(1), 0);
+        QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), deviceMax);
+    } else {
+        QCOMPARE(presetMessages().size(), 0);
+    }
+    emulator->clearReceived();
+    presets->clearCounts();
+
+    DialogAnswers answers;
+    if (then == "Save") {
+        // Saved while linked: the offer to send it to a slot is declined.
+        answers.then(DialogAnswers::click("Don't Send"));
+        fileAction("Save Preset")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+        QCOMPARE(onDisk("Preset_000", "Keyboard_Velocity_Max").toInt(), deviceMax);
+        QCOMPARE(onDisk("Preset_000", "Preset_Name").toString(), QStringLiteral("Preset 0"));
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0 ]"));
+        QVERIFY(!editor->presets()->dirty);
+    } else if (then == "Revert") {
+        QTest::mouseClick(editor->widget<QPushButton>("revertButton"), Qt::LeftButton);
+        QCOMPARE(velocityMax->value(), savedMax);
+        QCOMPARE(editor->workingCopy(0), editor->presets()->jsonMasterMap.value("Preset_000").toMap());
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0 ]"));
+        QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+        QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), savedMax);
+    } else {
+        answers.then(DialogAnswers::click("Cancel"));
+        editor->doubleClickRow(1);
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+        QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
+        QCOMPARE(editor->presets()->selectedPresetIndex, 0);
+        QCOMPARE(velocityMax->value(), deviceMax);
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+    }
+    QCOMPARE(answers.unexpected, 0);
+}
+
+void TestDeviceLinking::devicePresetOverUnsavedEditsAsks_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("answer");
+    for (const QString road : {"Velkora to Editor", "Velkora to Editor (new)", "Slot C"})
+        for (const QString answer : {"Don't Save", "Save", "Cancel"})
+            QTest::newRow(qPrintable(road + ", " + answer)) << road << answer;
+}
+
+// The device's preset never replaces unsaved edits of the selected preset without the question
+// a switch asks, and each answer does what it does for a switch.
+void TestDeviceLinking::devicePresetOverUnsavedEditsAsks()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, answer);
+    const bool fromSlot = road == "Slot C";
+    const bool asNew = road == "Velkora to Editor (new)";
+    // Edited before the device has linked.
+    const QString edited = editCurve();
+    QVERIFY(edited != "Linear" && edited != "Sine");
+    QVERIFY(editor->presets()->dirty);
+    const ParamMap saved = editor->presets()->jsonMasterMap.value("Preset_000").toMap();
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    const QByteArray libraryBefore = fileBytes(home->libraryPath());
+    const int countBefore = editor->presets()->jsonMasterMapEDITABLE.size();
+
+    DialogAnswers answers;
+    int deviceMax = 77;
+    if (fromSlot) {
+        answers.then(DialogAnswers::click("Editor to Velkora"));
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+        emulator->clearReceived();
+        presets->clearCounts();
+        deviceMax = 33;
+        QVariantMap slotC = devicePreset(editor->presets()->defaultParamMap);
+        slotC.insert(QStringLiteral("Keyboard_Velocity_Max"), deviceMax);
+        presets->setPreset(2, slotC);
+        answers.then(DialogAnswers::click(answer));
+        (*editor)->loadPresetSlotC->trigger();
+    } else {
+        answers.ignoring(dialog()).then(DialogAnswers::click(answer));
+        if (asNew && answer != "Cancel")
+            answers.then(DialogAnswers::name("Kept"));
+        this->road(road)->click();
+        QVERIFY(!dialog()->isVisible());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.value(fromSlot ? 1 : 0), QStringLiteral("Save Changes to [ Preset 0* ]?"));
+    auto *velocityMax = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
+
+    if (answer == "Cancel") {
+        // The edits stay where they were and nothing is asked of the device.
+        QTest::qWait(500);
+        QVERIFY(requests().isEmpty());
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), edited);
+        QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), edited);
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+        QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), countBefore);
+        QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+        return;
+    }
+
+    QVERIFY(waitUntil([&] { return velocityMax->value() == deviceMax; }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(fromSlot ? 2 : 0x63)});
+    // Only a slot's preset is sent, to the device's edit buffer.
+    QCOMPARE(presetMessages().size(), fromSlot ? 1 : 0);
+    QCOMPARE(presets->stored(99), fromSlot ? 1 : 0);
+    const QString curveOnDisk = onDisk("Preset_000", "Keyboard_Velocity_Curve").toString();
+    QCOMPARE(curveOnDisk, answer == "Save" ? edited : saved.value("Keyboard_Velocity_Curve").toString());
+    QCOMPARE(onDisk("Preset_000", "Keyboard_Velocity_Max").toInt(), saved.value("Keyboard_Velocity_Max").toInt());
+    if (asNew) {
+        // A new preset, selected; the one left holds what is saved.
+        QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), countBefore + 1);
+        QCOMPARE(editor->presets()->selectedPresetIndex, countBefore);
+        QCOMPARE(editor->workingCopy(countBefore).value("Preset_Name").toString(), QStringLiteral("Kept"));
+        QCOMPARE(editor->workingCopy(countBefore).value("Keyboard_Velocity_Max").toInt(), deviceMax);
+        QCOMPARE(onDisk(PresetManager::libraryKey(countBefore), "Keyboard_Velocity_Max").toInt(), deviceMax);
+        QCOMPARE(editor->workingCopy(0), editor->presets()->jsonMasterMap.value("Preset_000").toMap());
+        QVERIFY(!editor->presets()->dirty);
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("Preset 0"));
+        QCOMPARE(editor->listTexts().at(countBefore), QStringLiteral("[ Kept ]"));
+    } else {
+        // The device's preset is now the selected preset's unsaved edit.
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Max").toInt(), deviceMax);
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), QStringLiteral("Sine"));
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+        QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), countBefore);
+    }
 }
 
 void TestDeviceLinking::velkoraToEditorNew_data()
@@ -261,11 +463,17 @@ void TestDeviceLinking::velkoraToEditorNew()
     road("Velkora to Editor (new)")->click();
     QVERIFY(!dialog()->isVisible());
     if (name.isEmpty()) {
-        QTest::qWait(500);
-        QCOMPARE(requests().size(), 0);
+        // No new preset: the device's edit buffer is read all the same, as by "Velkora to
+        // Editor", and the link is in step.
+        QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 77; }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(0x63)});
         QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), countBefore);
         QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
-        QVERIFY(!editor->presets()->syncFlag);
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Max").toInt(), 77);
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+        QVERIFY(editor->presets()->syncFlag);
+        QCOMPARE(presetMessages().size(), 0);
         return;
     }
     QVERIFY(waitUntil([&] { return editor->presets()->jsonMasterMapEDITABLE.size() == countBefore + 1; }, 5000));
@@ -278,33 +486,64 @@ void TestDeviceLinking::velkoraToEditorNew()
     QCOMPARE(editor->presets()->selectedPresetIndex, countBefore);
     QVERIFY(fileBytes(home->libraryPath()).contains(name.toUtf8()));
     QCOMPARE(editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value(), 77);
-    // The preset before it is as it was.
-    QCOMPARE(editor->workingCopy(0).value("Preset_Name").toString(), QStringLiteral("Preset 0"));
+    // The preset before it is as it was, and nothing went back to the device.
+    QCOMPARE(editor->workingCopy(0), editor->presets()->jsonMasterMap.value("Preset_000").toMap());
+    QCOMPARE(editor->listTexts().at(0), QStringLiteral("Preset 0"));
+    QTest::qWait(300);
+    QCOMPARE(presetMessages().size(), 0);
 }
 
-void TestDeviceLinking::escapeSendsNothingUntilARoadIsChosen()
+void TestDeviceLinking::closingTheDialogSynchronises_data()
 {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("closed") << false;
+}
+
+// However the dialog closes, the link is in step from then on: nothing went while it was open,
+// and each later edit sends one message.
+void TestDeviceLinking::closingTheDialogSynchronises()
+{
+    QFETCH(bool, escape);
     QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
-    QTest::keyClick(dialog(), Qt::Key_Escape);
+    QTest::qWait(300);
+    QCOMPARE(presetMessages().size(), 0);
+    if (escape)
+        QTest::keyClick(dialog(), Qt::Key_Escape);
+    else
+        dialog()->close();
     QVERIFY(!dialog()->isVisible());
     QCOMPARE(dialog()->result(), 0);
-    editor->widget<QComboBox>("Keyboard_Velocity_Curve")->setCurrentIndex(3);
-    type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "88");
-    QTest::qWait(500);
+    QCOMPARE(label(), QStringLiteral("Connected"));
+    QTest::qWait(300);
     QCOMPARE(presetMessages().size(), 0);
-    QCOMPARE(presets->stored(99), 0);
-    // A slot read still finds its answer decoded: the hook is made before the request.
+
+    editor->widget<QComboBox>("Keyboard_Velocity_Curve")->setCurrentIndex(3);
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+    type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "88");
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 2; }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(presetMessages().size(), 2);
+    QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), 88);
+
+    // A slot read: its preset is shown and sent to the device's edit buffer, once.
     QVariantMap slotB = devicePreset(editor->presets()->defaultParamMap);
     slotB.insert(QStringLiteral("Keyboard_Velocity_Max"), 44);
     presets->setPreset(1, slotB);
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click("Don't Save"));
     (*editor)->loadPresetSlotB->trigger();
     QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 44; }, 5000));
+    QVERIFY(answers.allAnswered());
     QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(1)});
     QVERIFY(!editor->presets()->presetReceivedFlag);
-    // Still nothing is sent: no road was chosen.
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 3; }, 5000));
     type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "55");
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 4; }, 5000));
     QTest::qWait(300);
-    QCOMPARE(presetMessages().size(), 0);
+    QCOMPARE(presetMessages().size(), 4);
+    QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), 55);
+    QCOMPARE(presets->refused(), 0);
 }
 
 void TestDeviceLinking::widgetEditIsOneMessage()
@@ -335,7 +574,10 @@ void TestDeviceLinking::slotIsReadOnlyWhileLinked()
     QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == 33; }, 5000));
     QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(2)});
     QCOMPARE(uchar(requests().at(0).at(16)), uchar(2));
-    QVERIFY(!editor->presets()->dirty);
+    // The slot is only read; its preset goes to the device's edit buffer.
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 2; }, 5000));
+    QCOMPARE(presets->stored(2), 0);
+    QVERIFY(editor->presets()->dirty);
 
     // Another name sends nothing.
     QAction stranger(QStringLiteral("Slot E"));
