@@ -171,15 +171,7 @@ bool MainWindow::settleEditsBeforeDevicePreset()
         return true;
     }
     qDebug() << "unsaved edits before the device's preset";
-    QuestionDialog dialog(this, questionSize,
-                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
-    dialog.addLabel(QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText()), questionLabel);
-    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this,
-                     SLOT(slotDiscardBeforeDevicePreset()));
-    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
-    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this,
-                     SLOT(slotSaveBeforeDevicePreset()));
-    dialog.exec();
+    askSaveChanges(this, SLOT(slotDiscardBeforeDevicePreset()), SLOT(slotSaveBeforeDevicePreset()));
     // Cancel, Escape or a save that failed leave the edits where they are.
     return !presetManager->dirty;
 }
