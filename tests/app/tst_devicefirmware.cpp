@@ -105,6 +105,14 @@ private:
         timer->start();
     }
 
+    // After a successful update: the dialog gone, the device linked and synchronisation offered.
+    bool linkedAndOffered() const
+    {
+        return !dialog()->isVisible() && label() == QStringLiteral("Connected") && (*editor)->deviceLinked
+            && (*editor)->syncDialog->isVisible() && (*editor)->updateFirmwareAction->isEnabled()
+            && !(*editor)->deviceManager->fwUpdateRequested;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -265,12 +273,7 @@ void TestDeviceFirmware::wholeUpdateInRealTime()
 
     // Done links the device and offers synchronisation.
     QTest::mouseClick(button("butt_done"), Qt::LeftButton);
-    QVERIFY(!dialog()->isVisible());
-    QCOMPARE(label(), QStringLiteral("Connected"));
-    QVERIFY((*editor)->deviceLinked);
-    QVERIFY((*editor)->syncDialog->isVisible());
-    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
-    QVERIFY(!(*editor)->deviceManager->fwUpdateRequested);
+    QVERIFY(linkedAndOffered());
 }
 
 // A device that answers from its bootloader is asked about, and updated without a backup.
@@ -363,12 +366,7 @@ void TestDeviceFirmware::escapeAfterSuccessLinksAndOffersSync()
 
     emulator->clearReceived();
     QTest::keyClick(dialog(), Qt::Key_Escape);
-    QVERIFY(!dialog()->isVisible());
-    QCOMPARE(label(), QStringLiteral("Connected"));
-    QVERIFY((*editor)->deviceLinked);
-    QVERIFY((*editor)->syncDialog->isVisible());
-    QVERIFY((*editor)->updateFirmwareAction->isEnabled());
-    QVERIFY(!(*editor)->deviceManager->fwUpdateRequested);
+    QVERIFY(linkedAndOffered());
     QVERIFY(waitUntil([&] { return emulator->receivedBytes().contains(QByteArray(1, char(0xFE))); }, 3000));
     QCOMPARE(emulator->bootloader().images(), 1);
     QCOMPARE(emulator->identity().fwVersion, carried);

@@ -18,6 +18,20 @@ const QByteArray carried = carriedVersion();
 class FirmwareImageTest : public QObject
 {
     Q_OBJECT
+    // What the link loads from a file holding these bytes.
+    static QByteArray loadedFromFile(const QByteArray &bytes)
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("image.syx")));
+        if (!file.open(QIODevice::WriteOnly))
+            return QByteArray("unwritable");
+        file.write(bytes);
+        file.close();
+        MidiDeviceManager link;
+        link.slotOpenFirmwareFile(file.fileName());
+        return link.fwImage;
+    }
+
 private slots:
     void initTestCase() { VelkoraFirmware::initResources(); }
 
@@ -59,14 +73,7 @@ private slots:
     {
         QFETCH(QByteArray, image);
         QCOMPARE(MidiDeviceManager::firmwareImageFault(image), QString());
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("image.syx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(image);
-        file.close();
-        MidiDeviceManager link;
-        link.slotOpenFirmwareFile(file.fileName());
-        QCOMPARE(link.fwImage, image);
+        QCOMPARE(loadedFromFile(image), image);
     }
 
     void malformedImagesAreRefused_data()
@@ -93,14 +100,7 @@ private slots:
     {
         QFETCH(QByteArray, image);
         QVERIFY(!MidiDeviceManager::firmwareImageFault(image).isEmpty());
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("image.syx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(image);
-        file.close();
-        MidiDeviceManager link;
-        link.slotOpenFirmwareFile(file.fileName());
-        QVERIFY(link.fwImage.isEmpty());
+        QVERIFY(loadedFromFile(image).isEmpty());
     }
 
     void missingFileLeavesNoImage()
