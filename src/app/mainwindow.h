@@ -262,7 +262,7 @@ private:
     void coupleThresholds();
     // Library list.
     void rebuildLibraryList(const QVariantMap &presetMaps);
-    void markSelectedPreset(bool keepEditedMark);
+    void markSelectedPreset(bool keepEditedMark, bool makeCurrent = true);
     bool presetShowsEdited(int row) const;
     void renumberAfterDelete();
     void drawSlotLetters();

@@ -82,7 +82,8 @@ void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int acti
         ui->saveButton->setEnabled(true);
         if (QListWidgetItem *item = presetLibraryList->item(presetManager->selectedPresetIndex))
             item->setData(EditedRole, true);
-        markSelectedPreset(true);
+        // An edit leaves the row the user highlighted current: Delete removes that one.
+        markSelectedPreset(true, false);
         break;
     case LibraryListAction::LoadPreset:
         markSelectedPreset(false);
@@ -163,7 +164,7 @@ bool MainWindow::presetShowsEdited(int row) const
 
 // Only the rows whose marks change are touched, so that an edit stays quick in a library of
 // a thousand presets: between rebuilds only the selected preset's working copy changes.
-void MainWindow::markSelectedPreset(bool keepEditedMark)
+void MainWindow::markSelectedPreset(bool keepEditedMark, bool makeCurrent)
 {
     const int selectedRow = presetManager->selectedPresetIndex;
     QListWidgetItem *selectedItem = presetLibraryList->item(selectedRow);
@@ -181,7 +182,8 @@ void MainWindow::markSelectedPreset(bool keepEditedMark)
             (keepEditedMark && selectedItem->data(EditedRole).toBool()) || presetShowsEdited(selectedRow));
     markedItem = selectedItem;
     qDebug().noquote() << "<<< select preset" << selectedItem->text();
-    presetLibraryList->setCurrentItem(selectedItem);
+    if (makeCurrent)
+        presetLibraryList->setCurrentItem(selectedItem);
 }
 
 void MainWindow::drawSlotLetters()

@@ -120,8 +120,8 @@ void MainWindow::slotDeletePresetQuery()
 {
     qDebug() << "delete preset query called";
     QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
+    // The row the user highlighted; the typed value is then taken as the edited preset's edit.
     const int row = presetLibraryList ? presetLibraryList->currentRow() : -1;
-    // Taking the typed value marks the edited preset, which makes it the current row again.
     presetManager->commitTypedValue();
     if (row < 0) {
         dialog.addLabel(QStringLiteral("No Preset Selected"), QRect(35, 20, 0, 0));

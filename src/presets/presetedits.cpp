@@ -1,6 +1,7 @@
 #include "presetmanager.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
@@ -48,33 +49,42 @@ QVariant widgetValue(QObject *widget, const QString &className, bool withDouble)
 
 // The device takes the two thresholds as one setting: an edit of either never leaves a stored
 // pair with the off threshold at or above the on threshold. The other threshold then goes with
-// the edit as its box shows it, kept below (above) the edited one as the window's limits keep it.
-void keepThresholdsApart(ParamMap &buffer, const QString &edited, const QWidget *window)
+// the edit as its box shows it, kept below (above) the edited one; where that moves it (the
+// boxes' limits do not keep them apart while no library preset is selected), its box shows the
+// value sent. Returns that box, or null.
+QSpinBox *keepThresholdsApart(ParamMap &buffer, const QString &edited, const QWidget *window)
 {
     const QString on = QStringLiteral("Globals_On_Thresh");
     const QString off = QStringLiteral("Globals_Off_Thresh");
     if ((edited != on && edited != off) || !window
         || buffer.value(off).toInt() < buffer.value(on).toInt())
-        return;
-    const auto *other = window->findChild<QSpinBox *>(edited == on ? off : on);
+        return nullptr;
+    auto *other = window->findChild<QSpinBox *>(edited == on ? off : on);
     if (!other)
-        return;
-    if (edited == on)
-        buffer.insert(off, qMin(other->value(), buffer.value(on).toInt() - 1));
-    else
-        buffer.insert(on, qMax(other->value(), buffer.value(off).toInt() + 1));
+        return nullptr;
+    const int kept = edited == on ? qMin(other->value(), buffer.value(on).toInt() - 1)
+                                  : qMax(other->value(), buffer.value(off).toInt() + 1);
+    buffer.insert(edited == on ? off : on, kept);
+    other->setValue(kept);
+    return other;
 }
 
 } // namespace
 
+// A spin box reports when its editing ends: Return or Enter, the focus leaving it (Tab, a click
+// elsewhere, commitTypedValue), or a popup opening over it (a menu bar menu, its own context
+// menu, a combo's list) while it keeps the focus. Return is an edit, unless (outside the pane)
+// it repeats the edit just taken; leaving is an edit only when the value differs from the one
+// the field last showed; a popup is never one, and the field keeps its value and the focus.
 void PresetManager::slotValueChanged()
 {
     QObject *widget = sender();
     if (widget && widget == fieldBeingFinished)
         return;
     auto *field = qobject_cast<QAbstractSpinBox *>(widget);
-    // Return finishes an edit in a field that keeps the focus; Tab or a click has moved it on.
     const bool returned = field && field != fieldBeingLeft && field->hasFocus();
+    if (returned && QApplication::activePopupWidget())
+        return;
     fieldBeingFinished = widget;
     emit signalClearFocus();
     fieldBeingFinished = nullptr;
@@ -194,7 +204,7 @@ void PresetManager::slotValueChanged()
         const QVariant value = widgetValue(widget, className, true);
         if (value.isValid())
             editBuffer.insert(name, value);
-        keepThresholdsApart(editBuffer, name, parentWidget());
+        noteShownValues(keepThresholdsApart(editBuffer, name, parentWidget()));
     }
 
     slotApplyEdit(QVariantMap());

@@ -1,11 +1,13 @@
 // Spin-box fields through the real, active main window, driven by mouse and keys: a field
-// visited and left as it was is no edit; a changed value is one edit, one message, however the
-// field is left; a value still being typed is taken before anything saves, replaces or
-// discards the edits.
+// visited and left as it was, or with a popup opened over it, is no edit; a changed value is one
+// edit, one message, however the field is left; a value still being typed is taken before
+// anything saves, replaces or discards the edits.
 #include "apptestsupport.h"
 #include "dialoganswers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -19,8 +21,8 @@ QVariant savedValue(const EditorHome &home, int index, const QString &key)
     return libraryOnDisk(home).value(PresetManager::libraryKey(index)).toMap().value(key);
 }
 
-// How a field is left.
-enum class Leave { Tab, Click, Return };
+// How a field is left; or a popup opened over it while it keeps the focus, closed with Escape.
+enum class Leave { Tab, Click, Return, MenuBar, ContextMenu, ComboList };
 
 const QString velocityMax = QStringLiteral("Keyboard_Velocity_Max");
 
@@ -67,9 +69,64 @@ private:
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, text);
     }
+    // The popup open now, closed with Escape as the user closes it.
+    static void escapePopup()
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    void popUp(QAbstractSpinBox *box, Leave how)
+    {
+        switch (how) {
+        case Leave::MenuBar: {
+            QMenuBar *bar = window()->mainMenuBar;
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                              bar->actionGeometry(bar->actions().at(0)).center());
+            break;
+        }
+        case Leave::ContextMenu: {
+            // The right button's menu runs its own event loop: Escape comes from there.
+            QTimer::singleShot(0, [] { escapePopup(); });
+            auto *edit = box->findChild<QLineEdit *>();
+            const QPoint at = edit->rect().center();
+            QTest::mousePress(edit, Qt::RightButton, Qt::NoModifier, at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+            QCoreApplication::sendEvent(edit, &menu);
+            QTest::mouseRelease(edit, Qt::RightButton, Qt::NoModifier, at);
+            QVERIFY(menu.isAccepted());
+            return;
+        }
+        case Leave::ComboList: {
+            // A choice list on the field's tab; a click on it, as on the build platform's
+            // style, leaves the focus where it is.
+            QComboBox *combo = nullptr;
+            for (QComboBox *c : editor->ui()->tabWidget->currentWidget()->findChildren<QComboBox *>()) {
+                if (!combo && c->isVisible() && c->isEnabled())
+                    combo = c;
+            }
+            QVERIFY(combo);
+            combo->setFocusPolicy(Qt::TabFocus);
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QVERIFY(!combo->hasFocus());
+            escapePopup();
+            return;
+        }
+        default:
+            QFAIL("not a popup");
+        }
+        QVERIFY(box->hasFocus());
+        escapePopup();
+    }
     void leave(QAbstractSpinBox *box, Leave how)
     {
         switch (how) {
+        case Leave::MenuBar:
+        case Leave::ContextMenu:
+        case Leave::ComboList:
+            popUp(box, how);
+            return;
         case Leave::Tab:
             QTest::keyClick(box, Qt::Key_Tab);
             break;
@@ -104,6 +161,7 @@ private:
     }
     void expectUnedited(const ParamMap &before)
     {
+        QCOMPARE(libraryOnDisk(*home), savedAtStart);
         QCOMPARE(buffer(), before);
         QCOMPARE(editor->workingCopy(0), before);
         QVERIFY(!editor->presets()->dirty);
@@ -117,7 +175,8 @@ private slots:
         home = std::make_unique<EditorHome>();
         // Keys 3 and 5 differ; key 0's toggle fields are open for editing.
         home->writeLibrary(QJsonObject{
-            {"Preset_000", QJsonObject{{"Preset_Name", "A"},
+            // Pressure Sensitivity 1 is below what its field shows (0.25 to 2).
+            {"Preset_000", QJsonObject{{"Preset_Name", "A"}, {"Keyboard_Global_Pressure_Sensitivity", 1},
                                        {"Controller_Key_3_Note_Number", 40}, {"Controller_Key_3_Channel", 1},
                                        {"Controller_Key_5_Note_Number", 50}, {"Controller_Key_5_Channel", 4},
                                        {"Controller_Key_0_Keyboard_Layer_Enable_Disable", false},
@@ -129,11 +188,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window()));
         editor->presets()->syncFlag = true;
         QCOMPARE(buffer().value(velocityMax), QVariant(127));
+        savedAtStart = libraryOnDisk(*home);
     }
     void cleanup() { stopEditor(); }
 
+private:
+    QVariantMap savedAtStart;
+
+private slots:
+
     void visitIsNoEdit_data();
     void visitIsNoEdit();
+    void paneVisitLeavesOtherKeys_data();
     void paneVisitLeavesOtherKeys();
     void oneEditOneMessage_data();
     void oneEditOneMessage();
@@ -152,9 +218,18 @@ void TestFieldEdits::visitIsNoEdit_data()
         QTest::addRow("%s, Tab", name) << name << Leave::Tab;
         QTest::addRow("%s, click elsewhere", name) << name << Leave::Click;
     }
+    QTest::newRow("Velocity Max, menu bar opened") << velocityMax << Leave::MenuBar;
+    QTest::newRow("Velocity Max, its context menu") << velocityMax << Leave::ContextMenu;
+    QTest::newRow("Velocity Max, a combo's list") << velocityMax << Leave::ComboList;
+    QTest::newRow("Velocity Gain, menu bar opened") << "Keyboard_Velocity_Gain" << Leave::MenuBar;
+    QTest::newRow("Pressure Sensitivity stored 1, menu bar opened")
+        << "Keyboard_Global_Pressure_Sensitivity" << Leave::MenuBar;
+    QTest::newRow("Pressure Sensitivity stored 1, its context menu")
+        << "Keyboard_Global_Pressure_Sensitivity" << Leave::ContextMenu;
 }
 
-// Visited and left as it was: nothing stored, marked or sent, and a switch asks nothing.
+// Visited and left as it was, or a popup opened over it: nothing stored, marked or sent, and a
+// switch asks nothing.
 void TestFieldEdits::visitIsNoEdit()
 {
     QFETCH(QString, name);
@@ -175,9 +250,20 @@ void TestFieldEdits::visitIsNoEdit()
     QCOMPARE(answers.seen, QStringList());
 }
 
-// With keys 3 and 5 selected the pane shows key 3; visiting its fields copies nothing to key 5.
+void TestFieldEdits::paneVisitLeavesOtherKeys_data()
+{
+    QTest::addColumn<QList<Leave>>("popups");
+    QTest::newRow("visits") << QList<Leave>();
+    QTest::newRow("menu bar opened") << QList<Leave>{Leave::MenuBar};
+    QTest::newRow("its context menu") << QList<Leave>{Leave::ContextMenu};
+    QTest::newRow("a combo's list") << QList<Leave>{Leave::ComboList};
+}
+
+// With keys 3 and 5 selected the pane shows key 3; visiting its fields, or opening a popup over
+// one, copies nothing to key 5.
 void TestFieldEdits::paneVisitLeavesOtherKeys()
 {
+    QFETCH(QList<Leave>, popups);
     const ParamMap before = buffer();
     editor->ui()->tabWidget->setCurrentWidget(editor->ui()->tab_ctl);
     press("Key_Highlight_3");
@@ -195,6 +281,8 @@ void TestFieldEdits::paneVisitLeavesOtherKeys()
     QTest::keyClick(channel, Qt::Key_S, Qt::ControlModifier); // a save takes no visited value
     editor->messages->clear(); // a save sends what it saved
     clickInto(note);
+    for (Leave popup : popups)
+        popUp(note, popup);
     press("Key_Highlight_7"); // leaves the field by selecting another key
     QVERIFY(!note->hasFocus());
 
@@ -290,7 +378,7 @@ void TestFieldEdits::typedValueIsTakenFirst_data()
 {
     QTest::addColumn<QString>("step");
     for (const char *step : {"Ctrl+S", "Save Preset", "saveButton", "New Preset...", "Revert Preset",
-                             "switch", "Basic 2.0", "Delete Preset", "close"})
+                             "switch", "Basic 2.0", "Delete Preset", "deletePreset", "Ctrl+D", "close"})
         QTest::newRow(step) << step;
 }
 
@@ -299,7 +387,8 @@ void TestFieldEdits::typedValueIsTakenFirst()
 {
     QFETCH(QString, step);
     QListWidget *list = editor->list();
-    if (step == "Delete Preset") // another preset is the one deleted
+    const bool deletes = step == "Delete Preset" || step == "deletePreset" || step == "Ctrl+D";
+    if (deletes) // C, highlighted, is the one deleted
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(2)).center());
     if (step == "saveButton") { // the button is enabled by an edit before
         QAbstractSpinBox *min = field("Keyboard_Velocity_Min");
@@ -312,9 +401,11 @@ void TestFieldEdits::typedValueIsTakenFirst()
     QCOMPARE(box->text(), QString("100"));
 
     DialogAnswers answers;
-    if (step == "Ctrl+S") {
-        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-    } else if (step == "saveButton") {
+    if (deletes)
+        answers.then(DialogAnswers::click("Delete"));
+    if (step == "Ctrl+S" || step == "Ctrl+D") {
+        QTest::keyClick(box, step == "Ctrl+S" ? Qt::Key_S : Qt::Key_D, Qt::ControlModifier);
+    } else if (step == "saveButton" || step == "deletePreset") {
         QTest::mouseClick(editor->widget<QPushButton>(step), Qt::LeftButton);
     } else if (step == "switch") {
         answers.then(DialogAnswers::click("Save"));
@@ -325,8 +416,6 @@ void TestFieldEdits::typedValueIsTakenFirst()
     } else {
         if (step == "New Preset...")
             answers.then(DialogAnswers::name("A Sine"));
-        else if (step == "Delete Preset")
-            answers.then(DialogAnswers::click("Delete"));
         else if (step == "Basic 2.0")
             answers.then(DialogAnswers::click("Cancel"));  // should the import ask
         QAction *entry = action(step);
@@ -362,6 +451,15 @@ void TestFieldEdits::typedValueIsTakenFirst()
         // Importing or deleting another preset: the edit is in the edited preset's working copy.
         QCOMPARE(editor->workingCopy(0).value(velocityMax), QVariant(100));
         QCOMPARE(savedValue(*home, 0, velocityMax), QVariant(127));
+        QCOMPARE(editor->listTexts().at(0), QString("[ A* ]"));
+    }
+    if (deletes) {
+        QCOMPARE(answers.seen, QStringList{"Are you sure you want to delete the preset:\n\"C\"?"});
+        QStringList saved;
+        for (const QVariant &preset : libraryOnDisk(*home))
+            saved << preset.toMap().value("Preset_Name").toString();
+        QCOMPARE(saved, (QStringList{"A", "B"}));
+        QCOMPARE(editor->listTexts(), (QStringList{"[ A* ]", "B"}));
     }
 }
 

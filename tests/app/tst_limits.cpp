@@ -1,6 +1,7 @@
 // Choices that cannot coexist are greyed out, popups are sized for their items, and the
 // threshold pair stays coupled: through the real main window, its combos set as a user sets them.
 #include "apptestsupport.h"
+#include "dialoganswers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,14 @@ private:
         QTest::keyClicks(box, QString::number(value));
         QTest::keyClick(box, Qt::Key_Return);
     }
+    // Stepped with the arrow keys, then Return.
+    static void step(QSpinBox *box, Qt::Key key, int times)
+    {
+        box->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(box, key);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
 
 private slots:
     void init()
@@ -115,6 +124,7 @@ private slots:
     void toggleControls();
     void thresholdCoupling();
     void thresholdsWithoutPreset();
+    void thresholdsWithoutPresetShowWhatIsSent();
     void thresholdEditKeepsThePairApart();
     void thresholdsCoupledAfterEveryRefresh_data();
     void thresholdsCoupledAfterEveryRefresh();
@@ -326,6 +336,49 @@ void TestLimits::thresholdsWithoutPreset()
     QCOMPARE(off->maximum(), 9);
 }
 
+// Every preset deleted with the Delete button: no library preset is selected and the limits stay
+// as they were. Stepping one threshold onto the other moves the other along, and both boxes show
+// the pair that is sent.
+void TestLimits::thresholdsWithoutPresetShowWhatIsSent()
+{
+    editor->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor->window.get()));
+    for (int left = 1; left >= 0; --left) {
+        DialogAnswers answers;
+        answers.then(DialogAnswers::click("Delete"));
+        QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(editor->list()->count(), left);
+    }
+    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+    auto *on = editor->window->globalsOnThresh;
+    auto *off = editor->window->globalsOffThresh;
+    QCOMPARE(on->value(), 10);
+    QCOMPARE(off->value(), 5);
+    editor->messages->clear();
+
+    step(on, Qt::Key_Down, 3);
+    step(off, Qt::Key_Up, 3);
+    QCOMPARE(off->value(), 8);
+    QCOMPARE(editor->messages->count(), 2);
+    for (int n = 0; n < 2; ++n) {
+        const ParamMap sent = editor->decoded(n);
+        QVERIFY(sent.value("Globals_Off_Thresh").toInt() < sent.value("Globals_On_Thresh").toInt());
+    }
+    const ParamMap sent = editor->decoded(1);
+    QCOMPARE(sent.value("Globals_On_Thresh"), QVariant(on->value()));
+    QCOMPARE(sent.value("Globals_Off_Thresh"), QVariant(off->value()));
+    QCOMPARE(on->value(), 9);
+
+    // Back down: the on threshold stepped onto the off one takes the off one with it.
+    step(on, Qt::Key_Down, 2);
+    QCOMPARE(editor->messages->count(), 3);
+    QCOMPARE(editor->decoded(2).value("Globals_On_Thresh"), QVariant(on->value()));
+    QCOMPARE(editor->decoded(2).value("Globals_Off_Thresh"), QVariant(off->value()));
+    QCOMPARE(on->value(), 7);
+    QCOMPARE(off->value(), 6);
+}
+
 // Boxes left apart from their stored pair: finishing an edit of one stores, in the one message,
 // the other as the limits then show it, never a pair with off at or above on.
 void TestLimits::thresholdEditKeepsThePairApart()
@@ -405,12 +458,6 @@ void TestLimits::thresholdsCoupledAfterEveryRefresh()
     QCOMPARE(offBox->maximum(), on - 1);
     editor->messages->clear();
 
-    const auto step = [](QSpinBox *box, Qt::Key key, int times) {
-        box->setFocus();
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(box, key);
-        QTest::keyClick(box, Qt::Key_Return);
-    };
     step(offBox, Qt::Key_Up, on - off + 3);
     QCOMPARE(offBox->value(), on - 1);
     QCOMPARE(editor->messages->count(), 1);
