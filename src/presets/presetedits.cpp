@@ -71,11 +71,12 @@ QSpinBox *keepThresholdsApart(ParamMap &buffer, const QString &edited, const QWi
 
 } // namespace
 
-// A spin box reports when its editing ends: Return or Enter, the focus leaving it (Tab, a click
-// elsewhere, commitTypedValue), or a popup opening over it (a menu bar menu, its own context
-// menu, a combo's list) while it keeps the focus. Return is an edit, unless (outside the pane)
-// it repeats the edit just taken; leaving is an edit only when the value differs from the one
-// the field last showed; a popup is never one, and the field keeps its value and the focus.
+// A spin box reports when its editing ends: Return or Enter; the focus leaving it (Tab, a click
+// elsewhere, or commitTypedValue finishing it so); or a popup opening over it (a menu bar menu,
+// its own context menu, a combo's list) while it keeps the focus. Return is an edit unless
+// (outside the pane) it repeats the edit just taken; leaving is an edit only with a value other
+// than the one the field last showed; a popup is never one: nothing is stored, marked or sent,
+// and the field keeps its value and the focus.
 void PresetManager::slotValueChanged()
 {
     QObject *widget = sender();

@@ -193,10 +193,9 @@ private slots:
     void cleanup() { stopEditor(); }
 
 private:
-    QVariantMap savedAtStart;
+    QVariantMap savedAtStart; // the library file once the editor has started
 
 private slots:
-
     void visitIsNoEdit_data();
     void visitIsNoEdit();
     void paneVisitLeavesOtherKeys_data();
@@ -382,7 +381,8 @@ void TestFieldEdits::typedValueIsTakenFirst_data()
         QTest::newRow(step) << step;
 }
 
-// 100 typed into Velocity Max, no Return: each step takes it as the edit it is, then acts.
+// 100 typed into Velocity Max, no Return: each step takes it as the edit it is, then acts; a
+// delete then removes the row highlighted before, C.
 void TestFieldEdits::typedValueIsTakenFirst()
 {
     QFETCH(QString, step);
