@@ -377,7 +377,8 @@ void TestFieldEdits::typedValueIsTakenFirst_data()
 {
     QTest::addColumn<QString>("step");
     for (const char *step : {"Ctrl+S", "Save Preset", "saveButton", "New Preset...", "Revert Preset",
-                             "switch", "Basic 2.0", "Delete Preset", "deletePreset", "Ctrl+D", "close"})
+                             "switch", "Basic 2.0", "Delete Preset", "deletePreset", "Ctrl+D", "close",
+                             "menu bar, then a click"})
         QTest::newRow(step) << step;
 }
 
@@ -407,6 +408,12 @@ void TestFieldEdits::typedValueIsTakenFirst()
         QTest::keyClick(box, step == "Ctrl+S" ? Qt::Key_S : Qt::Key_D, Qt::ControlModifier);
     } else if (step == "saveButton" || step == "deletePreset") {
         QTest::mouseClick(editor->widget<QPushButton>(step), Qt::LeftButton);
+    } else if (step == "menu bar, then a click") {
+        // The menu takes nothing; leaving the field takes the value, once.
+        popUp(box, Leave::MenuBar);
+        leave(box, Leave::Click);
+        QCOMPARE(editor->messages->count(), 1);
+        QCOMPARE(editor->decoded(0).value(velocityMax), QVariant(100));
     } else if (step == "switch") {
         answers.then(DialogAnswers::click("Save"));
         doubleClick(1);
