@@ -82,8 +82,9 @@ private:
         switch (how) {
         case Leave::MenuBar: {
             QMenuBar *bar = window()->mainMenuBar;
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
-                              bar->actionGeometry(bar->actions().at(0)).center());
+            QAction *file = bar->actions().at(0);
+            QCOMPARE(file->text(), QString("File"));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
             break;
         }
         case Leave::ContextMenu: {
