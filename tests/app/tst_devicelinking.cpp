@@ -680,7 +680,7 @@ void TestDeviceLinking::devicePresetOverEditsOfNoPreset()
     (*editor)->show();
     const QString edited = editCurve();
     DialogAnswers answers;
-    answers.then(DialogAnswers::click("Delete"));
+    answers.ignoring(dialog()).then(DialogAnswers::click("Delete"));
     QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
     QCOMPARE(editor->presets()->selectedPresetIndex, -1);
@@ -696,7 +696,7 @@ void TestDeviceLinking::devicePresetOverEditsOfNoPreset()
             answers.then(DialogAnswers::name("Kept"));
         QVERIFY(loadSlotFromHardwareMenu(2));
     } else {
-        answers.ignoring(dialog()).then(DialogAnswers::click(answer));
+        answers.then(DialogAnswers::click(answer));
         if (answer == "Save")
             answers.then(DialogAnswers::name("Kept"));
         this->road(road)->click();
