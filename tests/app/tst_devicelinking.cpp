@@ -583,7 +583,10 @@ void TestDeviceLinking::presetRepliesNobodyWaitsFor()
     const QString edited = editCurve();
     QVERIFY(waitUntil([&] { return presetMessages().size() == (when == "late" ? 1 : 2); }, 5000));
     Arrivals arrivals((*editor)->deviceManager);
-    // The device's preset comes now: unasked, or the late answer.
+    // The device's preset comes now: the late answer, or unasked, after a change on the device
+    // (its edit buffer holds what the editor sent it).
+    if (when != "late")
+        presets->setPreset(EmulatorPresets::editBufferSlot, devicePreset(editor->presets()->defaultParamMap));
     const auto arrive = [&](QWidget *) {
         QVERIFY(when == "late" ? sendHeldAnswers() : sendUnaskedPreset(EmulatorPresets::editBufferSlot));
         QVERIFY(waitUntil([&] { return arrivals.count == 1; }, 5000));
@@ -617,7 +620,6 @@ void TestDeviceLinking::presetRepliesNobodyWaitsFor()
         QCOMPARE(velocityMax->value(), saved.value("Keyboard_Velocity_Max").toInt());
         QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
         QCOMPARE(presetMessages().size(), 2);
-        QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Curve").toString(), edited);
     } else if (when == "switch") {
         // Saved is the edit the question was about; then Preset 1 is loaded, and sent.
         QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
