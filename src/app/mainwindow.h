@@ -59,7 +59,9 @@ public:
     PresetManager *presetManager = nullptr;
     SysExEncDecode *sysExCodec = nullptr;
     QListWidget *presetLibraryList = nullptr;
-    QListWidgetItem *pendingItem = nullptr;
+    // The row the user asked to load while edits were unsaved: a row, as the list may be rebuilt
+    // before the question is answered.
+    int pendingRow = -1;
     QCloseEvent *pendingCloseEvent = nullptr;
     QString generalStyleSheet;
     QString paramLabelsStyleSheet;
@@ -213,6 +215,13 @@ private slots:
     // (mainwindow_unsaved.cpp).
     void slotDiscardBeforeDevicePreset();
     void slotSaveBeforeDevicePreset();
+    // The device's SysEx on its way to the codec: a preset reply goes through only when the
+    // editor asked for that preset and waits for it, and not while a question is open
+    // (mainwindow_sync.cpp).
+    void slotDeviceSysEx(QByteArray message);
+    // What waited for the questions to close: replies that came meanwhile, the sync offer.
+    void slotAfterQuestions();
+    void slotCheckQuestionsClosed();
 
 protected:
     // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
@@ -241,6 +250,14 @@ private:
     bool settleEditsBeforeDevicePreset();
     // Road 3's name, kept until the device's preset arrives.
     QString newPresetName;
+    // The device preset number of the request still waiting for its reply, -1 for none.
+    int awaitedPreset = -1;
+    // Preset replies and a sync offer that came while a question or dialog was open.
+    QList<QByteArray> heldReplies;
+    bool syncOfferWaiting = false;
+    QTimer *questionsClosedTimer = nullptr;
+    static bool questionOpen();
+    void waitForQuestionsToClose();
     // Wiring, one helper per concern; the firmware and globals ones grow with their windows.
     bool wire(const QObject *sender, const char *signal, const QObject *receiver, const char *method);
     void wireParameterWidgets();
@@ -278,7 +295,8 @@ private:
     void reportToUser(const QString &text);
     // Unsaved changes: the edited preset's entry as the list shows it.
     QString editedPresetEntryText() const;
-    void askSaveChanges(QObject *receiver, const char *discardSlot, const char *saveSlot);
+    // The one "Save Changes to ...?" question; style is the dialog's style sheet.
+    void askSaveChanges(const QString &style, QObject *receiver, const char *discardSlot, const char *saveSlot);
     // Controller pane.
     void loadKeyPane(const QString &keyIndex);
     void loadBendPadPane();

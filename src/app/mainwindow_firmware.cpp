@@ -84,6 +84,12 @@ void MainWindow::slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareM
         if (deviceLinked || syncDialog->isVisible())
             return;
         qDebug().noquote() << "FirmwareMatch:" << thisMDM->ProductId << "name:" << thisMDM->deviceName;
+        // Offered once the open question is answered, never on top of it.
+        if (questionOpen()) {
+            syncOfferWaiting = true;
+            waitForQuestionsToClose();
+            return;
+        }
         slotSyncVelkoraDialog();
         return;
     }

@@ -110,6 +110,7 @@ void MainWindow::slotVelkoraConnected(bool connected)
             dropSysExHook();
         deviceLinked = false;
         newPresetName.clear();
+        syncOfferWaiting = false;
         slotDisableGlobalsWindows();
         syncDialog->done(1);
         // Nothing goes to the device until a sync road is chosen again.

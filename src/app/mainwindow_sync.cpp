@@ -9,7 +9,9 @@
 #include "syncvelkoradialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -26,14 +28,93 @@ void MainWindow::makeSysExHook()
 {
     // Every receiver goes first, so that each reply is decoded once.
     dropSysExHook();
-    if (!connect(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), sysExCodec,
-                 SLOT(slotProcessSysEx(QByteArray))))
+    if (!connect(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), this, SLOT(slotDeviceSysEx(QByteArray))))
         qWarning() << "MainWindow: the device's replies reach no decoder";
 }
 
+// Whatever was asked of the device before is no longer waited for.
 void MainWindow::dropSysExHook()
 {
     disconnect(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), nullptr, nullptr);
+    awaitedPreset = -1;
+    heldReplies.clear();
+}
+
+// A preset reply replaces the edit buffer, so it is taken only as the answer the editor waits
+// for, and only once no question is open: the answer decides what the reply lands on. Anything
+// else the device sends goes to the codec as it comes.
+void MainWindow::slotDeviceSysEx(QByteArray message)
+{
+    const int slot = SysExEncDecode::presetReplySlot(message);
+    if (slot < 0) {
+        sysExCodec->slotProcessSysEx(message);
+        return;
+    }
+    if (questionOpen() || !heldReplies.isEmpty()) {
+        qDebug() << "preset reply for" << slot << "held until the open question is answered";
+        heldReplies << message;
+        waitForQuestionsToClose();
+        return;
+    }
+    if (slot != awaitedPreset) {
+        qInfo() << "Velkora: preset reply for" << slot << "dropped: the editor waits for"
+                << (awaitedPreset < 0 ? QStringLiteral("none") : QString::number(awaitedPreset));
+        return;
+    }
+    awaitedPreset = -1;
+    sysExCodec->slotProcessSysEx(message);
+}
+
+bool MainWindow::questionOpen()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void MainWindow::waitForQuestionsToClose()
+{
+    if (!questionsClosedTimer) {
+        questionsClosedTimer = new QTimer(this);
+        questionsClosedTimer->setInterval(50);
+        if (!connect(questionsClosedTimer, SIGNAL(timeout()), this, SLOT(slotCheckQuestionsClosed())))
+            qWarning() << "MainWindow: nothing waits for the questions to close";
+    }
+    questionsClosedTimer->start();
+}
+
+// The question may be closing inside its own loop, its answer not yet finished: what waits is
+// taken on the next turn of the loop that ran it.
+void MainWindow::slotCheckQuestionsClosed()
+{
+    if (questionOpen())
+        return;
+    questionsClosedTimer->stop();
+    QTimer::singleShot(0, this, SLOT(slotAfterQuestions()));
+}
+
+void MainWindow::slotAfterQuestions()
+{
+    while (!heldReplies.isEmpty()) {
+        if (questionOpen()) {
+            waitForQuestionsToClose();
+            return;
+        }
+        const QByteArray reply = heldReplies.takeFirst();
+        // Taken as if it came now; a reply after it waits its turn.
+        const QList<QByteArray> later = heldReplies;
+        heldReplies.clear();
+        slotDeviceSysEx(reply);
+        heldReplies = later + heldReplies;
+    }
+    if (!syncOfferWaiting)
+        return;
+    if (questionOpen()) {
+        waitForQuestionsToClose();
+        return;
+    }
+    syncOfferWaiting = false;
+    // Offered once per link; a link lost meanwhile withdrew it.
+    if (!presetManager->syncFlag && !syncDialog->isVisible())
+        slotSyncVelkoraDialog();
 }
 
 void MainWindow::slotSyncVelkoraDialog()
@@ -113,6 +194,8 @@ void MainWindow::slotRequestPreset(uchar preset)
     uchar message[sizeof presetRequestMessage];
     std::copy(std::begin(presetRequestMessage), std::end(presetRequestMessage), message);
     message[presetNumberByte] = preset;
+    // Its answer is the one preset reply taken from now on.
+    awaitedPreset = preset;
     deviceManager->slotSendSysEx(message, int(sizeof message));
 }
 
@@ -141,6 +224,9 @@ void MainWindow::slotPresetProcessed(uchar presetNum)
 {
     qDebug() << "slotPresetProcessed called, presetNum: " << presetNum;
     slotUpdateParametersUi(presetManager->editBuffer);
+    // The controller pane shows the received values too, or an edit there would write the
+    // previous preset's back.
+    slotUpdateControllerLayerHighlightUi(presetManager->selections);
     bool kept = false;
     if (!newPresetName.isEmpty() && presetNum == deviceEditBuffer) {
         const QString name = newPresetName;

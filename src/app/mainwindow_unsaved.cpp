@@ -14,6 +14,8 @@
 namespace {
 const QSize questionSize(300, 100);
 const QRect questionLabel(0, 10, 300, 50);
+const QString switchStyle = QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}");
+const QString closingStyle = QStringLiteral("QWidget{background: rgba(120,120,120, 255);}");
 }
 
 // The list entry of the preset being edited, as the list shows it.
@@ -23,11 +25,11 @@ QString MainWindow::editedPresetEntryText() const
     return item ? item->text() : QString();
 }
 
-// The question a switch asks before unsaved edits are replaced; Cancel only closes it.
-void MainWindow::askSaveChanges(QObject *receiver, const char *discardSlot, const char *saveSlot)
+// The question asked before unsaved edits are replaced or the window closes; Cancel only
+// closes it.
+void MainWindow::askSaveChanges(const QString &style, QObject *receiver, const char *discardSlot, const char *saveSlot)
 {
-    QuestionDialog dialog(this, questionSize,
-                          QStringLiteral("QWidget{background: rgba(100,100,100, 255); border-color:black; border:5px}"));
+    QuestionDialog dialog(this, questionSize, style);
     // Edits that belong to no library preset can only be kept as a new one.
     dialog.addLabel(presetManager->selectedPresetIndex >= 0
                         ? QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText())
@@ -41,32 +43,32 @@ void MainWindow::askSaveChanges(QObject *receiver, const char *discardSlot, cons
 
 void MainWindow::slotUnsavedChangesDialog(QListWidgetItem *newPresetItem)
 {
-    if (!newPresetItem)
+    if (!newPresetItem || newPresetItem->listWidget() != presetLibraryList)
         return;
-    pendingItem = newPresetItem;
+    pendingRow = presetLibraryList->row(newPresetItem);
     qDebug() << "slotUnsavedChangesDialog called";
-    askSaveChanges(this, SLOT(slotDiscardButton()), SLOT(slotSaveButton()));
-    pendingItem = nullptr;
+    askSaveChanges(switchStyle, this, SLOT(slotDiscardButton()), SLOT(slotSaveButton()));
+    pendingRow = -1;
 }
 
 // An import over unsaved edits: the preset library holds the preset read until the answer.
 void MainWindow::slotUnsavedChangesBeforeImport()
 {
     qDebug() << "slotUnsavedChangesBeforeImport called";
-    askSaveChanges(presetManager, SLOT(slotDiscardThenImport()), SLOT(slotSaveThenImport()));
+    askSaveChanges(switchStyle, presetManager, SLOT(slotDiscardThenImport()), SLOT(slotSaveThenImport()));
 }
 
 void MainWindow::slotDiscardButton()
 {
     presetManager->JSONLoading = true;
-    presetManager->slotRevertSelectedPreset();
-    presetManager->slotLoadLibraryPresetIntoEditBuffer(pendingItem);
+    presetManager->discardEdits();
+    presetManager->slotLoadLibraryPresetIntoEditBuffer(presetLibraryList->item(pendingRow));
 }
 
 void MainWindow::slotSaveButton()
 {
     presetManager->JSONLoading = true;
-    presetManager->slotSaveThenLoadPreset(pendingItem);
+    presetManager->slotSaveThenLoadPreset(presetLibraryList->item(pendingRow));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -80,25 +82,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     qDebug() << "slotCloseEvent called";
     // Refused unless an answer lets the window go.
     event->ignore();
-    const bool selected = presetManager->selectedPresetIndex >= 0;
-    QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
-    // Edits that belong to no library preset can only be kept as a new one.
-    dialog.addLabel(selected ? QStringLiteral("Save Changes to %1?").arg(editedPresetEntryText())
-                             : QStringLiteral("Save Changes as a New Preset?"),
-                    questionLabel);
-    dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), this,
-                     SLOT(slotDiscardAndCloseEditor()));
-    dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
-    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), this,
-                     SLOT(slotSaveAndCloseEditor()));
-    dialog.exec();
+    askSaveChanges(closingStyle, this, SLOT(slotDiscardAndCloseEditor()), SLOT(slotSaveAndCloseEditor()));
     pendingCloseEvent = nullptr;
 }
 
 void MainWindow::slotDiscardAndCloseEditor()
 {
     presetManager->JSONLoading = true;
-    presetManager->slotRevertSelectedPreset();
+    presetManager->discardEdits();
     if (pendingCloseEvent)
         pendingCloseEvent->accept();
 }
@@ -106,10 +97,11 @@ void MainWindow::slotDiscardAndCloseEditor()
 void MainWindow::slotSaveAndCloseEditor()
 {
     presetManager->JSONLoading = true;
+    // The File menu's Save, with its offer to send; edits of no library preset become a new one.
     if (presetManager->selectedPresetIndex >= 0)
         presetManager->slotSaveSelectedPreset();
     else
-        presetManager->slotSaveNewPreset();
+        presetManager->saveEdits();
     presetManager->JSONLoading = false;
     // A save that failed, or a new preset left unnamed, keeps the window and the edits.
     if (pendingCloseEvent && !presetManager->dirty)
@@ -160,37 +152,30 @@ void MainWindow::slotSendPresetsToBoardDialog(QString presetName)
     dialog.exec();
 }
 
-// The device's preset is about to replace the selected preset's unsaved edits: the question a
-// switch asks, and its answers as a switch gives them. Nothing goes to the device meanwhile.
+// The device's preset is about to replace unsaved edits: the question a switch asks (an import's
+// when no library preset is selected), and its answers as they give them. Nothing goes to the
+// device meanwhile.
 bool MainWindow::settleEditsBeforeDevicePreset()
 {
-    if (!presetManager->dirty || presetManager->selectedPresetIndex < 0)
+    presetManager->commitTypedValue();
+    if (!presetManager->dirty)
         return true;
     if (!settings->value(QStringLiteral("unsavedWarningsEnabled"), false).toBool()) {
         slotDiscardBeforeDevicePreset();
         return true;
     }
     qDebug() << "unsaved edits before the device's preset";
-    askSaveChanges(this, SLOT(slotDiscardBeforeDevicePreset()), SLOT(slotSaveBeforeDevicePreset()));
+    askSaveChanges(switchStyle, this, SLOT(slotDiscardBeforeDevicePreset()), SLOT(slotSaveBeforeDevicePreset()));
     // Cancel, Escape or a save that failed leave the edits where they are.
     return !presetManager->dirty;
 }
 
 void MainWindow::slotDiscardBeforeDevicePreset()
 {
-    presetManager->JSONLoading = true;
-    presetManager->slotRevertSelectedPreset();
-    presetManager->JSONLoading = false;
+    presetManager->discardEdits();
 }
 
 void MainWindow::slotSaveBeforeDevicePreset()
 {
-    const ParamMap preset =
-        presetManager->jsonMasterMapEDITABLE.value(PresetManager::libraryKey(presetManager->selectedPresetIndex)).toMap();
-    // A failed write has been reported and leaves the preset edited.
-    if (!presetManager->slotWritePresetToJSON(preset, 1))
-        return;
-    presetManager->JSONLoading = true;
-    slotUpdateLibraryPresetsListUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
-    presetManager->JSONLoading = false;
+    presetManager->saveEdits();
 }

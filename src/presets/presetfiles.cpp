@@ -135,22 +135,9 @@ void PresetManager::importIntoLibrary(const ParamMap &preset)
 
 void PresetManager::slotSaveThenImport()
 {
-    if (pendingImport.isEmpty())
+    // Unsaved, the edits stay, and nothing replaces them.
+    if (pendingImport.isEmpty() || !saveEdits())
         return;
-    if (selectedPresetIndex >= 0) {
-        const ParamMap edited = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
-        // A failed save has been reported: the edits stay, and nothing replaces them.
-        if (!slotWritePresetToJSON(edited, 1))
-            return;
-    } else {
-        // Edits that belong to no library preset can only be kept as a new one; without a
-        // name they stay where they are.
-        JSONLoading = true;
-        slotSaveNewPreset();
-        JSONLoading = false;
-        if (dirty)
-            return;
-    }
     addPresetToLibrary(pendingImport);
 }
 
@@ -158,11 +145,8 @@ void PresetManager::slotDiscardThenImport()
 {
     if (pendingImport.isEmpty())
         return;
-    if (dirty) {
-        JSONLoading = true;
-        slotRevertSelectedPreset();
-        JSONLoading = false;
-    }
+    if (dirty)
+        discardEdits();
     addPresetToLibrary(pendingImport);
 }
 

@@ -56,6 +56,14 @@ public:
     // A value being typed into the focused parameter field is taken as the edit it is, as if
     // the field were left; called first by whatever saves, replaces or discards the edits.
     void commitTypedValue();
+    // Unsaved edits kept before something replaces them (a switch, an import, the device's preset,
+    // closing): the selected preset's working copy written to the library and the list told, or
+    // with no preset selected a new preset under the name the user gives. Nothing is sent. False
+    // when the edits stay unsaved (a failed write, reported; no name given).
+    bool saveEdits();
+    // Unsaved edits dropped before something replaces them: the selected preset reverted,
+    // nothing sent.
+    void discardEdits();
 
     ParamMap defaultParamMap;
     QStringList specialParamNames;

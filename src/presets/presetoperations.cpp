@@ -88,15 +88,39 @@ bool PresetManager::slotSaveEditBufferToLibrary(QString presetName)
     return true;
 }
 
+bool PresetManager::saveEdits()
+{
+    commitTypedValue();
+    const bool loading = JSONLoading;
+    JSONLoading = true;
+    bool saved = false;
+    if (selectedPresetIndex < 0) {
+        slotSaveNewPreset();
+        saved = !dirty;
+    } else {
+        saved = slotWritePresetToJSON(jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap(), 1);
+        // Whatever follows, the list shows the preset saved.
+        if (saved)
+            emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
+    }
+    JSONLoading = loading;
+    return saved;
+}
+
+void PresetManager::discardEdits()
+{
+    const bool loading = JSONLoading;
+    JSONLoading = true;
+    slotRevertSelectedPreset();
+    JSONLoading = loading;
+}
+
 void PresetManager::slotSaveThenLoadPreset(QListWidgetItem *selectedItem)
 {
-    if (selectedPresetIndex != -1) {
-        const ParamMap preset = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();
-        if (!slotWritePresetToJSON(preset, 1)) {
-            // Loading now would revert the edits that could not be saved.
-            JSONLoading = false;
-            return;
-        }
+    // Loading now would revert the edits that could not be saved.
+    if (selectedPresetIndex != -1 && !saveEdits()) {
+        JSONLoading = false;
+        return;
     }
     slotLoadLibraryPresetIntoEditBuffer(selectedItem);
 }

@@ -144,6 +144,9 @@ public slots:
     bool slotIsGlobals(QByteArray ba);
     void slotRestoreGlobals(QByteArray globalsByteArray);
     bool slotIsPreset(QByteArray ba);
+    // The device preset number a whole preset reply carries (0 to 3, or 99 for the device's edit
+    // buffer); -1 for any other message.
+    static int presetReplySlot(const QByteArray &message);
     void slotProcessPreset(QByteArray presetPacket);
     bool slotTestQListRange(QStringList *thisList, int thisIndex, int thisJSONCounter);
 

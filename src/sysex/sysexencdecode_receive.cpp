@@ -280,6 +280,15 @@ bool SysExEncDecode::slotIsPreset(QByteArray ba)
     return true;
 }
 
+int SysExEncDecode::presetReplySlot(const QByteArray &message)
+{
+    if (message.indexOf('\0') != 1 || !isWholePresetReply(message))
+        return -1;
+    std::array<uchar, kChunkDataBytes> first;
+    unpackChunks(message, 1, first.data());
+    return first[0];
+}
+
 void SysExEncDecode::slotProcessPreset(QByteArray presetPacket)
 {
     const QString rule(68, QLatin1Char('-'));

@@ -8,6 +8,11 @@
 #include "emulator_presets.h"
 #include "miditestsupport.h"
 
+#include "mididevicemanager.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
 #include <functional>
 
 // The fixture of the device tests: the window tests' fixture and the emulator, with the store of
@@ -32,6 +37,51 @@ protected:
     {
         plugEmulator(name, [this](DeviceEmulator &device) { presets = EmulatorPresets::install(&device); });
     }
+    // The device sends a slot's preset that nobody asked for, as when it is played with.
+    bool sendUnaskedPreset(int slot) { return emulator->send(presets->dump(slot)); }
+    // The answers the emulator held (EmulatorPresets::holdAnswers) sent now, late.
+    bool sendHeldAnswers()
+    {
+        bool sent = true;
+        for (const QByteArray &answer : presets->takeHeldAnswers())
+            sent &= emulator->send(answer);
+        return sent;
+    }
+    // A slot loaded as the user loads it: the Hardware menu opened by a click on the menu bar,
+    // "Load Preset" clicked, then the slot's entry (0 to 3 for "Slot A" to "Slot D").
+    bool loadSlotFromHardwareMenu(int slot)
+    {
+        QMenuBar *bar = editor->window->mainMenuBar;
+        QAction *hardware = nullptr;
+        for (QAction *title : bar->actions())
+            if (title->text() == QLatin1String("Hardware"))
+                hardware = title;
+        QMenu *load = editor->window->loadPresetMenu;
+        QAction *entry = load->actions().value(slot);
+        if (!hardware || !hardware->menu() || !entry || !load->isEnabled())
+            return false;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(hardware).center());
+        if (!QTest::qWaitFor([&] { return hardware->menu()->isVisible(); }, 2000))
+            return false;
+        QTest::mouseClick(hardware->menu(), Qt::LeftButton, Qt::NoModifier,
+                          hardware->menu()->actionGeometry(load->menuAction()).center());
+        if (!QTest::qWaitFor([&] { return load->isVisible(); }, 2000))
+            return false;
+        QTest::mouseClick(load, Qt::LeftButton, Qt::NoModifier, load->actionGeometry(entry).center());
+        return true;
+    }
+    // Counts the device's messages as the editor's window receives them: once one is counted,
+    // the editor's own receiver, connected before, has had it. Connect it after the last sync
+    // road or slot load, which drop every receiver.
+    struct Arrivals
+    {
+        QObject context;
+        int count = 0;
+        explicit Arrivals(MidiDeviceManager *link)
+        {
+            QObject::connect(link, &MidiDeviceManager::signalRxSysExBA, &context, [this] { ++count; });
+        }
+    };
     void unplugEmulator()
     {
         presets.reset();

@@ -173,6 +173,11 @@ private slots:
     void velkoraToEditorNew();
     void closingTheDialogSynchronises_data();
     void closingTheDialogSynchronises();
+    void presetRepliesNobodyWaitsFor_data();
+    void presetRepliesNobodyWaitsFor();
+    void devicePresetOverEditsOfNoPreset_data();
+    void devicePresetOverEditsOfNoPreset();
+    void relinkUnderAQuestionOffersAfterIt();
     void widgetEditIsOneMessage();
     void slotIsReadOnlyWhileLinked();
     void activeSensing();
@@ -544,6 +549,211 @@ void TestDeviceLinking::closingTheDialogSynchronises()
     QCOMPARE(presetMessages().size(), 4);
     QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), 55);
     QCOMPARE(presets->refused(), 0);
+}
+
+void TestDeviceLinking::presetRepliesNobodyWaitsFor_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("unasked, after the sync, edited") << "edited";
+    QTest::newRow("unasked, under the switch question, Save") << "switch";
+    QTest::newRow("unasked, under the delete question") << "delete";
+    QTest::newRow("late (new) answer under the switch question, Don't Save") << "late";
+}
+
+// A preset from the device is taken only as the answer to what the editor asked and still waits
+// for, and only once the question open when it comes is answered, on what the answer left.
+void TestDeviceLinking::presetRepliesNobodyWaitsFor()
+{
+    QFETCH(QString, when);
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    const ParamMap saved = editor->presets()->jsonMasterMap.value("Preset_000").toMap();
+    if (when == "late") {
+        // The device is slow: "(new)" asks for its edit buffer, the answer comes later.
+        presets->holdAnswers(true);
+        answerNameDialog(QStringLiteral("Kept"));
+        road("Velkora to Editor (new)")->click();
+        QVERIFY(waitUntil([&] { return presets->events().size() == 1; }, 5000));
+        QCOMPARE(presets->events().at(0).what, QStringLiteral("held"));
+        presets->holdAnswers(false);
+    } else {
+        road("Editor to Velkora")->click();
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+    }
+    QVERIFY(!dialog()->isVisible());
+    const QString edited = editCurve();
+    QVERIFY(waitUntil([&] { return presetMessages().size() == (when == "late" ? 1 : 2); }, 5000));
+    Arrivals arrivals((*editor)->deviceManager);
+    // The device's preset comes now: the late answer, or unasked, after a change on the device
+    // (its edit buffer holds what the editor sent it).
+    if (when != "late")
+        presets->setPreset(EmulatorPresets::editBufferSlot, devicePreset(editor->presets()->defaultParamMap));
+    const auto arrive = [&](QWidget *) {
+        QVERIFY(when == "late" ? sendHeldAnswers() : sendUnaskedPreset(EmulatorPresets::editBufferSlot));
+        QVERIFY(waitUntil([&] { return arrivals.count == 1; }, 5000));
+        QTest::qWait(100);
+    };
+    DialogAnswers answers;
+    if (when == "edited") {
+        arrive(nullptr);
+    } else if (when == "delete") {
+        QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          editor->list()->visualItemRect(editor->list()->item(2)).center());
+        answers.then(DialogAnswers::click("Delete", arrive));
+        QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+    } else {
+        answers.then(DialogAnswers::click(when == "late" ? "Don't Save" : "Save", arrive));
+        editor->doubleClickRow(1);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(answers.unexpected, 0);
+    const QVariantMap disk = libraryOnDisk(*home);
+    QStringList namesOnDisk;
+    for (int i = 0; i < disk.size(); ++i)
+        namesOnDisk << disk.value(PresetManager::libraryKey(i)).toMap().value("Preset_Name").toString();
+    auto *velocityMax = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
+
+    if (when == "edited") {
+        // The edit stays, shown and unsaved, and nothing went back to the device.
+        QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), edited);
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), edited);
+        QCOMPARE(velocityMax->value(), saved.value("Keyboard_Velocity_Max").toInt());
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+        QCOMPARE(presetMessages().size(), 2);
+    } else if (when == "switch") {
+        // Saved is the edit the question was about; then Preset 1 is loaded, and sent.
+        QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
+        QCOMPARE(disk.value("Preset_000").toMap().value("Keyboard_Velocity_Curve").toString(), edited);
+        QCOMPARE(disk.value("Preset_000").toMap().value("Keyboard_Velocity_Max").toInt(),
+                 saved.value("Keyboard_Velocity_Max").toInt());
+        QCOMPARE(editor->presets()->selectedPresetIndex, 1);
+        QCOMPARE(editor->listTexts(), (QStringList{"Preset 0", "[ Preset 1 ]", "Preset 2"}));
+        QCOMPARE(velocityMax->value(), editor->workingCopy(1).value("Keyboard_Velocity_Max").toInt());
+        QVERIFY(waitUntil([&] { return presetMessages().size() == 3; }, 5000));
+        QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Curve").toString(),
+                 editor->workingCopy(1).value("Keyboard_Velocity_Curve").toString());
+    } else if (when == "delete") {
+        // The preset the question named is the one deleted; the edit stays.
+        QCOMPARE(answers.seen, QStringList{"Are you sure you want to delete the preset:\n\"Preset 2\"?"});
+        QCOMPARE(namesOnDisk, (QStringList{"Preset 0", "Preset 1"}));
+        QCOMPARE(editor->listTexts(), (QStringList{"[ Preset 0* ]", "Preset 1"}));
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), edited);
+        QCOMPARE(velocityMax->value(), saved.value("Keyboard_Velocity_Max").toInt());
+    } else {
+        // Don't Save dropped the edit and loaded Preset 1; the answer then arrived and became
+        // the new preset it was asked for.
+        QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
+        QVERIFY(waitUntil([&] { return libraryOnDisk(*home).size() == 4; }, 5000));
+        const QVariantMap after = libraryOnDisk(*home);
+        QCOMPARE(after.value("Preset_000").toMap().value("Keyboard_Velocity_Curve").toString(),
+                 saved.value("Keyboard_Velocity_Curve").toString());
+        QCOMPARE(after.value("Preset_003").toMap().value("Preset_Name").toString(), QStringLiteral("Kept"));
+        QCOMPARE(after.value("Preset_003").toMap().value("Keyboard_Velocity_Max").toInt(), 77);
+        QCOMPARE(editor->workingCopy(0), editor->presets()->jsonMasterMap.value("Preset_000").toMap());
+        QCOMPARE(editor->listTexts(), (QStringList{"Preset 0", "Preset 1", "Preset 2", "[ Kept ]"}));
+        QCOMPARE(velocityMax->value(), 77);
+    }
+    QCOMPARE(presets->refused(), 0);
+}
+
+void TestDeviceLinking::devicePresetOverEditsOfNoPreset_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Slot C, Save as Kept") << "Slot C" << "Save";
+    QTest::newRow("Slot C, Don't Save") << "Slot C" << "Don't Save";
+    QTest::newRow("Velkora to Editor, Save as Kept") << "Velkora to Editor" << "Save";
+}
+
+// With no library preset selected, the device's preset over edits in the edit buffer offers them
+// as a new preset first, as an import and closing do.
+void TestDeviceLinking::devicePresetOverEditsOfNoPreset()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, answer);
+    const bool fromSlot = road == "Slot C";
+    // The one preset, edited and then deleted: its edits belong to no library preset.
+    stopEditor();
+    startEditor(QStringList{"Only"});
+    presets->setPreset(EmulatorPresets::editBufferSlot, devicePreset(editor->presets()->defaultParamMap));
+    QVariantMap slotC = devicePreset(editor->presets()->defaultParamMap);
+    slotC.insert(QStringLiteral("Keyboard_Velocity_Max"), 33);
+    presets->setPreset(2, slotC);
+    (*editor)->show();
+    const QString edited = editCurve();
+    DialogAnswers answers;
+    answers.ignoring(dialog()).then(DialogAnswers::click("Delete"));
+    QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+    QVERIFY(editor->presets()->dirty);
+    QCOMPARE(libraryOnDisk(*home).size(), 0);
+
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    if (fromSlot) {
+        this->road("Editor to Velkora")->click();
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+        answers.then(DialogAnswers::click(answer));
+        if (answer == "Save")
+            answers.then(DialogAnswers::name("Kept"));
+        QVERIFY(loadSlotFromHardwareMenu(2));
+    } else {
+        answers.then(DialogAnswers::click(answer));
+        if (answer == "Save")
+            answers.then(DialogAnswers::name("Kept"));
+        this->road(road)->click();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.value(1), QStringLiteral("Save Changes as a New Preset?"));
+    const int deviceMax = fromSlot ? 33 : 77;
+    QVERIFY(waitUntil([&] { return editor->widget<QSpinBox>("Keyboard_Velocity_Max")->value() == deviceMax; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(fromSlot ? 2 : 0x63)});
+    const QVariantMap disk = libraryOnDisk(*home);
+    if (answer == "Save") {
+        // The edits kept as "Kept"; the device's preset is now its unsaved edit.
+        QCOMPARE(disk.size(), 1);
+        QCOMPARE(disk.value("Preset_000").toMap().value("Preset_Name").toString(), QStringLiteral("Kept"));
+        QCOMPARE(disk.value("Preset_000").toMap().value("Keyboard_Velocity_Curve").toString(), edited);
+        QVERIFY(disk.value("Preset_000").toMap().value("Keyboard_Velocity_Max").toInt() != deviceMax);
+        QCOMPARE(editor->listTexts(), QStringList{"[ Kept* ]"});
+    } else {
+        QCOMPARE(disk.size(), 0);
+    }
+    QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), QStringLiteral("Sine"));
+}
+
+// The device relinks (its ports go and come back) while "Save Changes to ...?" is open: the sync
+// dialog is offered once the question is answered, not on top of it.
+void TestDeviceLinking::relinkUnderAQuestionOffersAfterIt()
+{
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    road("Editor to Velkora")->click();
+    QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+    const QString edited = editCurve();
+    bool offeredOnTop = false;
+    DialogAnswers answers;
+    answers.ignoring(dialog()).then(DialogAnswers::click("Save", [&](QWidget *) {
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return label() == QLatin1String("Not Connected"); }, 5000));
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected"); }, 15000));
+        QTest::qWait(300);
+        offeredOnTop = dialog()->isVisible();
+    }));
+    editor->doubleClickRow(1);
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 30000));
+    QVERIFY(!offeredOnTop);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 5000));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
+    QCOMPARE(onDisk("Preset_000", "Keyboard_Velocity_Curve").toString(), edited);
+    QCOMPARE(editor->presets()->selectedPresetIndex, 1);
+    // Not in step until a road is chosen: the load sent nothing.
+    QVERIFY(!editor->presets()->syncFlag);
+    QCOMPARE(presets->stored(99), 1);
 }
 
 void TestDeviceLinking::widgetEditIsOneMessage()

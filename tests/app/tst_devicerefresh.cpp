@@ -4,9 +4,14 @@
 #include "devicetestsupport.h"
 #include "dialoganswers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace MidiTest;
 
@@ -61,6 +66,8 @@ private slots:
 
     void untouchedValuesStayAsTheDeviceHoldsThem();
     void thresholdsCoupledAfterADevicePreset();
+    void controllerPaneShowsTheDevicePreset_data();
+    void controllerPaneShowsTheDevicePreset();
 };
 
 // Values the widgets cannot show (sensitivities, gains, a crossed threshold pair, a channel, a
@@ -124,6 +131,85 @@ void TestDeviceRefresh::thresholdsCoupledAfterADevicePreset()
     const QVariantMap atDevice = presets->decoded(EmulatorPresets::editBufferSlot);
     QCOMPARE(atDevice.value("Globals_Off_Thresh").toInt(), 8);
     QCOMPARE(atDevice.value("Globals_On_Thresh").toInt(), 9);
+}
+
+void TestDeviceRefresh::controllerPaneShowsTheDevicePreset_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("Velkora to Editor") << "Velkora to Editor";
+    QTest::newRow("slot B") << "Slot B";
+}
+
+// On the Controller tab with key 3 selected, a preset from the device shows the device's values
+// of key 3 in the pane, and its enabled fields; Return in the note field and Save then keep them,
+// not the previous preset's.
+void TestDeviceRefresh::controllerPaneShowsTheDevicePreset()
+{
+    QFETCH(QString, road);
+    const bool fromSlot = road == "Slot B";
+    home->writeLibrary(QJsonObject{{"Preset_000",
+                                    QJsonObject{{"Preset_Name", "Preset 0"},
+                                                {"Controller_Key_3_Note_Number", 50},
+                                                {"Controller_Key_3_Keyboard_Layer_Enable_Disable", false},
+                                                {"Controller_Key_3_Toggle_On_Off", true}}},
+                                   {"Preset_001", QJsonObject{{"Preset_Name", "Preset 1"}}}});
+    // Silent until the pane is set up, so that the sync dialog comes after.
+    DeviceEmulator::Identity silent;
+    silent.answer = false;
+    emulator->setIdentity(silent);
+    editor = std::make_unique<EditorWindow>();
+    QVariantMap device = editor->presets()->defaultParamMap;
+    device.insert(QStringLiteral("Controller_Key_3_Note_Number"), 70);
+    device.insert(QStringLiteral("Controller_Key_3_Keyboard_Layer_Enable_Disable"), true);
+    device.insert(QStringLiteral("Controller_Key_3_Toggle_On_Off"), false);
+    presets->setPreset(fromSlot ? 1 : EmulatorPresets::editBufferSlot, device);
+    window()->show();
+
+    QTabBar *tabs = editor->widget<QTabWidget>("tabWidget")->tabBar();
+    int controllerTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i).contains("Controller", Qt::CaseInsensitive))
+            controllerTab = i;
+    QVERIFY(controllerTab >= 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(controllerTab).center());
+    QTest::mouseClick(editor->widget<QPushButton>("Key_Highlight_3"), Qt::LeftButton);
+    auto *note = editor->widget<QSpinBox>("Controller_Key_Note_Number");
+    auto *toggle = editor->widget<QCheckBox>("Controller_Key_Toggle_On_Off");
+    QCOMPARE(note->value(), 50);
+    QVERIFY(toggle->isEnabled() && toggle->isChecked());
+
+    DialogAnswers answers;
+    answers.then(DialogAnswers::click(fromSlot ? "Editor to Velkora" : "Velkora to Editor"));
+    emulator->setIdentity(DeviceEmulator::Identity());
+    QVERIFY(waitUntil([&] { return window()->deviceLinked && answers.allAnswered(); }, 15000));
+    if (fromSlot) {
+        QVERIFY(waitUntil([&] { return presets->stored(EmulatorPresets::editBufferSlot) == 1; }, 5000));
+        QVERIFY(loadSlotFromHardwareMenu(1));
+    }
+    QVERIFY(waitUntil([&] { return editor->presets()->editBuffer.value("Controller_Key_3_Note_Number").toInt() == 70; },
+                      5000));
+    QTest::qWait(300);
+    QCOMPARE(note->value(), 70);
+    QVERIFY(!toggle->isEnabled());
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(editor->widget<QCheckBox>("Controller_Key_Keyboard_Layer_Enable_Disable")->isChecked());
+    QCOMPARE(answers.unexpected, 0);
+
+    // Return in the note field, then Save: the device's note is what is kept.
+    presets->clearCounts();
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::qWait(400);
+    if (presets->stored(EmulatorPresets::editBufferSlot) > 0)
+        QCOMPARE(presets->decoded(EmulatorPresets::editBufferSlot).value("Controller_Key_3_Note_Number").toInt(), 70);
+    QCOMPARE(editor->presets()->editBuffer.value("Controller_Key_3_Note_Number").toInt(), 70);
+    answers.then(DialogAnswers::click("Don't Send"));
+    QTest::mouseClick(editor->widget<QPushButton>("saveButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    const QVariantMap saved = libraryOnDisk(*home).value("Preset_000").toMap();
+    QCOMPARE(saved.value("Controller_Key_3_Note_Number").toInt(), 70);
+    QCOMPARE(saved.value("Controller_Key_3_Keyboard_Layer_Enable_Disable").toBool(), true);
+    QCOMPARE(answers.unexpected, 0);
 }
 
 VELKORA_TEST_MAIN(TestDeviceRefresh)

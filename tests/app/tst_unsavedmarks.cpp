@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QString maxKey = QStringLiteral("Keyboard_Velocity_Max");
@@ -21,6 +24,30 @@ QAction *actionNamed(QWidget *window, const QString &objectName, const QString &
     }
     return nullptr;
 }
+
+// Files the process writes may not grow past `bytes` while it lives: a write beyond fails, as on
+// a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit before{};
+    void (*previousHandler)(int) = nullptr;
+};
 
 int storedMax(const QVariantMap &library, int index)
 {
@@ -128,13 +155,16 @@ void TestUnsavedMarks::importOverUnsavedEdits_data()
     QTest::addColumn<bool>("factory");
     QTest::addColumn<bool>("warnings");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("importFails");
     for (const bool factory : {true, false}) {
         const char *source = factory ? "factory" : "file";
         for (const char *answer : {"Save", "Don't Save", "Cancel"})
-            QTest::addRow("%s, %s", source, answer) << factory << true << QString(answer);
+            QTest::addRow("%s, %s", source, answer) << factory << true << QString(answer) << false;
         // As a switch does without warnings: the edits are dropped.
-        QTest::addRow("%s, warnings off", source) << factory << false << QString();
+        QTest::addRow("%s, warnings off", source) << factory << false << QString() << false;
     }
+    // The edits are saved, then the library has no room for the imported preset.
+    QTest::newRow("factory, Save, the import not written") << true << true << QString("Save") << true;
 }
 
 void TestUnsavedMarks::importOverUnsavedEdits()
@@ -142,6 +172,7 @@ void TestUnsavedMarks::importOverUnsavedEdits()
     QFETCH(bool, factory);
     QFETCH(bool, warnings);
     QFETCH(QString, answer);
+    QFETCH(bool, importFails);
     start({"Alpha", "Beta"});
     if (!warnings)
         editor->window->unsavedWarningsAction->trigger();
@@ -158,9 +189,28 @@ void TestUnsavedMarks::importOverUnsavedEdits()
         answers.then(DialogAnswers::chooseFile(file));
     if (warnings)
         answers.then(DialogAnswers::click(answer));
-    actionNamed(editor->window.get(), factory ? "Basic 2.0" : "importPreset")->trigger();
-    QVERIFY(waitAnswered(answers));
+    if (importFails) {
+        answers.then(DialogAnswers::click("OK"));
+        // Room for Alpha's edit, not for another preset.
+        const FileSizeLimit limit(QFileInfo(home->libraryPath()).size() + 1000);
+        actionNamed(editor->window.get(), "Basic 2.0")->trigger();
+        QVERIFY(waitAnswered(answers));
+    } else {
+        actionNamed(editor->window.get(), factory ? "Basic 2.0" : "importPreset")->trigger();
+        QVERIFY(waitAnswered(answers));
+    }
     QCOMPARE(answers.unexpected, 0);
+    if (importFails) {
+        // Alpha's edits are saved and shown so; nothing was imported.
+        QVERIFY2(answers.seen.last().contains("could not be saved"), qPrintable(answers.seen.last()));
+        const QVariantMap disk = libraryOnDisk(*home);
+        QCOMPARE(disk.size(), 2);
+        QCOMPARE(storedMax(disk, 0), 100);
+        QCOMPARE(editor->listTexts(), (QStringList{"[ Alpha ]", "Beta"}));
+        QVERIFY(!editor->presets()->dirty);
+        QCOMPARE(editor->messages->count(), 0);
+        return;
+    }
     if (warnings)
         QCOMPARE(answers.seen.last(), QString("Save Changes to [ Alpha* ]?"));
 

@@ -165,6 +165,8 @@ QList<QByteArray> EmulatorPresets::receive(const QByteArray &bytes)
         return {};
     }
     const int slot = uchar(bytes.at(requestSlotAt));
+    if (answersHeld)
+        return holdAnswer(now, slot);
     log << Event{now, QStringLiteral("answered"), slot};
     return {dumpLocked(slot)};
 }
@@ -275,4 +277,25 @@ void EmulatorPresets::clearCounts()
     log.clear();
     senseTimes.clear();
     shorts.clear();
+}
+
+void EmulatorPresets::holdAnswers(bool hold)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    answersHeld = hold;
+}
+
+QList<QByteArray> EmulatorPresets::takeHeldAnswers()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    QList<QByteArray> answers;
+    answers.swap(heldAnswers);
+    return answers;
+}
+
+QList<QByteArray> EmulatorPresets::holdAnswer(qint64 now, int slot)
+{
+    log << Event{now, QStringLiteral("held"), slot};
+    heldAnswers << dumpLocked(slot);
+    return {};
 }

@@ -33,7 +33,7 @@ public:
     struct Event
     {
         qint64 atMs;
-        QString what; // "stored", "answered" or "refused: <reason>"
+        QString what; // "stored", "answered", "held" or "refused: <reason>"
         int slot;     // -1 where the message named none
     };
 
@@ -68,11 +68,18 @@ public:
     QList<QByteArray> shortMessages() const;
     void clearCounts();
 
+    // A device that answers late: while held, each request is logged "held" and its dump kept
+    // (as the slot holds it then) instead of sent; takeHeldAnswers hands them out, in order, for
+    // the caller to send when the late answer should come.
+    void holdAnswers(bool hold);
+    QList<QByteArray> takeHeldAnswers();
+
 private:
     EmulatorPresets();
     QList<QByteArray> receive(const QByteArray &bytes);
     static int slotIndex(int slot);
     QByteArray dumpLocked(int slot) const;
+    QList<QByteArray> holdAnswer(qint64 now, int slot);
 
     mutable std::mutex lock;
     std::unique_ptr<SysExEncDecode> codec; // its CRC and packing, used under `lock`
@@ -81,4 +88,6 @@ private:
     QList<Event> log;
     QList<qint64> senseTimes;
     QList<QByteArray> shorts;
+    bool answersHeld = false;
+    QList<QByteArray> heldAnswers;
 };

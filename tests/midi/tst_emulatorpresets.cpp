@@ -74,13 +74,17 @@ private slots:
     void storesAPresetAndAnswersItsRequest_data()
     {
         QTest::addColumn<int>("slot");
+        QTest::addColumn<bool>("late");
         for (int slot : {0, 1, 2, 3, 99})
-            QTest::addRow("slot %d", slot) << slot;
+            QTest::addRow("slot %d", slot) << slot << false;
+        // Held until the test sends it: a device that answers late.
+        QTest::newRow("slot 2, answered late") << 2 << true;
     }
 
     void storesAPresetAndAnswersItsRequest()
     {
         QFETCH(int, slot);
+        QFETCH(bool, late);
         const int mark = slot % 10 + 1;
         link->slotSendSysExBA(presetMessage(marked(mark), slot));
         QVERIFY(waitUntil([&] { return presets->stored(slot) == 1; }, 5000));
@@ -88,7 +92,19 @@ private slots:
 
         const QByteArray request = EmulatorPresets::presetRequest(slot);
         QCOMPARE(request.size(), 25);
+        presets->holdAnswers(late);
         link->slotSendSysExBA(request);
+        if (late) {
+            QVERIFY(waitUntil([&] { return presets->events().size() == 2; }, 5000));
+            QCOMPARE(presets->events().last().what, QStringLiteral("held"));
+            QTest::qWait(300);
+            QVERIFY(recorder->sysEx.isEmpty());
+            presets->holdAnswers(false);
+            const QList<QByteArray> held = presets->takeHeldAnswers();
+            QCOMPARE(held.size(), 1);
+            QVERIFY(emulator->send(held.first()));
+            QVERIFY(presets->takeHeldAnswers().isEmpty());
+        }
         QVERIFY(waitUntil([&] { return !recorder->sysEx.isEmpty(); }, 5000));
         const QByteArray dump = recorder->sysEx.first();
         QCOMPARE(dump.size(), EmulatorPresets::presetDumpSize);
