@@ -61,6 +61,7 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
 
 MidiDeviceManager::~MidiDeviceManager()
 {
+    closeOutputSends();
     waitForImageSend();
     // Input delivery ends before anything the callback touches goes away.
     if (midiIn) {
@@ -72,8 +73,13 @@ MidiDeviceManager::~MidiDeviceManager()
         }
         midiIn.reset();
     }
-    std::lock_guard<std::mutex> guard(outLock);
-    midiOut.reset();
+    {
+        std::lock_guard<std::mutex> guard(outLock);
+        closeOutputSends();
+        midiOut.reset();
+    }
+    // What a lost system left goes before the process may end.
+    MidiPlatform::waitForDeadReleased();
 }
 
 // The port objects are made when a port is first opened: on JACK each is a
@@ -98,6 +104,7 @@ bool MidiDeviceManager::makeOutput()
         return true;
     QString why;
     midiOut = MidiPlatform::makeOut(MidiPlatform::outputClientName, outTrap, &why);
+    outMadeUnder = MidiSystemWatch::instance()->generation();
     if (!midiOut)
         log(QStringLiteral("no MIDI output: ") + why);
     return midiOut != nullptr;
@@ -247,9 +254,21 @@ bool MidiDeviceManager::slotCloseMidiIn()
 
 bool MidiDeviceManager::slotCloseMidiOut()
 {
-    if (midiOut) {
+    if (midiOut && outMadeUnder != MidiSystemWatch::instance()->generation()) {
+        // An output of a MIDI system that went away: RtMidi's JACK output,
+        // closing, waits a second for a cycle that the lost server never
+        // runs. It goes whole, off this thread.
+        std::unique_ptr<RtMidiOut> dead;
+        {
+            std::lock_guard<std::mutex> guard(outLock);
+            closeOutputSends();
+            dead = std::move(midiOut);
+        }
+        MidiPlatform::releaseDead(std::move(dead));
+    } else if (midiOut) {
         try {
             std::lock_guard<std::mutex> guard(outLock);
+            closeOutputSends();
             outTrap.arm();
             midiOut->closePort();
             outTrap.rethrow();
@@ -270,10 +289,8 @@ void MidiDeviceManager::slotMidiSystemLost()
     log(QStringLiteral("the MIDI system went away: ports closed and released"));
     slotCloseMidiIn();
     slotCloseMidiOut();
-    midiIn.reset();
     callbackSet = false;
-    std::lock_guard<std::mutex> guard(outLock);
-    midiOut.reset();
+    MidiPlatform::releaseDead(std::move(midiIn));
 }
 
 // ---- Receiving ----
@@ -365,19 +382,39 @@ bool MidiDeviceManager::sendSysExChecked(const QByteArray &message)
     return sent;
 }
 
+// Called under outLock wherever midiOut is closed or released, so that a
+// send that took the port before sees the change before it touches it
+// again; the destructor calls it early too, to end a send it waits for.
+void MidiDeviceManager::closeOutputSends()
+{
+    ++outGeneration;
+}
+
 bool MidiDeviceManager::sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix)
 {
     QString failure;
     {
-        std::lock_guard<std::mutex> guard(outLock);
-        if (!midiOut)
-            return false;
-        // A closed port sends nothing; RtMidi on JACK would queue the bytes
-        // for the next open, or wait for ever once its queue is full.
-        if (!midiOut->isPortOpen())
-            return false;
+        std::lock_guard<std::mutex> whole(sendLock);
+        RtMidiOut *out = nullptr;
+        QString destination;
+        int generation = 0;
+        {
+            std::lock_guard<std::mutex> guard(outLock);
+            if (!midiOut)
+                return false;
+            // A closed port sends nothing; RtMidi on JACK would queue the bytes
+            // for the next open, or wait for ever once its queue is full.
+            if (!midiOut->isPortOpen())
+                return false;
+            out = midiOut.get();
+            destination = outSystemName;
+            generation = outGeneration;
+        }
+        MidiPlatform::SendControl control;
+        control.portLock = &outLock;
+        control.stillWanted = [this, generation] { return outGeneration == generation; };
         try {
-            MidiPlatform::sendWhole(*midiOut, outTrap, bytes, outSystemName);
+            MidiPlatform::sendWhole(*out, outTrap, bytes, destination, &control);
         } catch (const RtMidiError &e) {
             failure = QString::fromStdString(e.getMessage());
         }

@@ -226,8 +226,18 @@ private:
     std::unique_ptr<RtMidiIn> midiIn;
     std::unique_ptr<RtMidiOut> midiOut;
     QString outSystemName;
-    // RtMidi is not thread-safe: one sender at a time on midiOut.
+    // RtMidi is not thread-safe: one sender at a time on midiOut. A long
+    // send holds it only while it hands a span to RtMidi, so that closing
+    // the port never waits for the whole send.
     std::mutex outLock;
+    // One message at a time through the port, whole.
+    std::mutex sendLock;
+    // Changes whenever the output is closed or released: a send under way
+    // sees it and stops at its next span (closeOutputSends).
+    std::atomic<int> outGeneration{0};
+    void closeOutputSends();
+    // The MIDI system's life (MidiSystemWatch::generation) midiOut was made in.
+    int outMadeUnder = 0;
 
     mutable std::mutex versionLock;
     QByteArray blVersion_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -59,6 +60,11 @@ void quietJack()
     });
 }
 
+// RtMidi's JACK output ring: 16 KB, of which one byte is never written.
+const size_t jackRing = 16384 - 1;
+const size_t jackLengthWord = sizeof(int);
+const size_t jackRingSpans2 = (jackRing / 2 - jackLengthWord) / 8 * 8;
+
 struct JackPace
 {
     size_t span = 4096;
@@ -81,11 +87,69 @@ JackPace jackPace()
         const size_t buffer = jack_port_type_get_buffer_size(client, JACK_DEFAULT_MIDI_TYPE);
         const double period = double(jack_get_buffer_size(client)) / double(jack_get_sample_rate(client));
         jack_client_close(client);
-        // RtMidi's own ring takes at most 16 KB minus its length word.
-        pace.span = std::max<size_t>(256, std::min<size_t>(buffer / 4, 8192));
+        // RtMidi's own ring (16 KB, one byte of it never used) takes two
+        // spans with their length words: one can wait while the next goes in.
+        pace.span = std::max<size_t>(256, std::min<size_t>(buffer / 4, jackRingSpans2));
         pace.gap = std::chrono::microseconds(qint64(period * 1.25e6) + 1000);
     });
     return pace;
+}
+
+// RtMidi's JACK send waits, spinning, until its ring has room, and only the
+// output's process callback makes room: on a server that has stopped, that
+// wait never ends. So a span goes in only when the server has been seen to
+// run the cycles that took the spans before it out of the ring; the
+// server's frame clock, read through a client of our own, tells. A clock
+// that stands still means the server has stopped.
+class JackCycles
+{
+public:
+    JackCycles()
+    {
+        quietJack();
+        jack_status_t status;
+        client = jack_client_open("velkora-pace", JackNoStartServer, &status);
+        if (client) {
+            period = jack_get_buffer_size(client);
+            rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(client));
+        }
+    }
+    ~JackCycles()
+    {
+        if (client)
+            jack_client_close(client);
+    }
+    bool running() const { return client != nullptr; }
+    jack_nframes_t now() const { return jack_last_frame_time(client); }
+    // Two cycle starts after `written`, the cycle that took it out has ended.
+    bool takenOut(jack_nframes_t written) const
+    {
+        return qint32(now() - written) >= qint32(2 * period);
+    }
+    // Long enough for a busy server to start a cycle or two.
+    std::chrono::milliseconds stall() const
+    {
+        return std::max(std::chrono::milliseconds(1500), std::chrono::milliseconds(8 * 1000 * qint64(period) / rate));
+    }
+
+private:
+    jack_client_t *client = nullptr;
+    jack_nframes_t period = 0;
+    jack_nframes_t rate = 1;
+};
+
+// Sleeps `time` in short steps; false as soon as the send is no longer wanted.
+bool pause(std::chrono::microseconds time, const SendControl *control)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        if (control && control->stillWanted && !control->stillWanted())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(2)));
+    }
 }
 #endif
 
@@ -213,6 +277,9 @@ bool systemReachable(QString *why)
     if (a == RtMidi::UNSPECIFIED) {
         ok = false;
         reason = QStringLiteral("RtMidi was built without a MIDI system");
+    } else if (releasingDead()) {
+        ok = false;
+        reason = QStringLiteral("the ports of the MIDI system that went away are still being released");
     }
 #ifdef VELKORA_HAVE_JACK
     else if (a == RtMidi::UNIX_JACK) {
@@ -290,6 +357,39 @@ void ErrorTrap::callback(RtMidiError::Type type, const std::string &text, void *
 
 namespace {
 
+struct DeadPorts
+{
+    std::mutex lock;
+    std::condition_variable released;
+    int pending = 0;
+};
+
+// Never destroyed: a release may still run while the process ends.
+DeadPorts &deadPorts()
+{
+    static DeadPorts *dead = new DeadPorts;
+    return *dead;
+}
+
+template <typename Port>
+void releaseOnItsOwn(std::unique_ptr<Port> port)
+{
+    if (!port)
+        return;
+    DeadPorts &dead = deadPorts();
+    {
+        std::lock_guard<std::mutex> guard(dead.lock);
+        ++dead.pending;
+    }
+    std::thread([gone = std::shared_ptr<Port>(std::move(port))]() mutable {
+        gone.reset();
+        DeadPorts &dead = deadPorts();
+        std::lock_guard<std::mutex> guard(dead.lock);
+        --dead.pending;
+        dead.released.notify_all();
+    }).detach();
+}
+
 template <typename Port, typename... Args>
 std::unique_ptr<Port> makePort(ErrorTrap &trap, QString *why, Args &&...args)
 {
@@ -297,6 +397,11 @@ std::unique_ptr<Port> makePort(ErrorTrap &trap, QString *why, Args &&...args)
     if (a == RtMidi::UNSPECIFIED) {
         if (why)
             *why = QStringLiteral("RtMidi was built without a MIDI system");
+        return nullptr;
+    }
+    if (releasingDead()) {
+        if (why)
+            *why = QStringLiteral("the ports of the MIDI system that went away are still being released");
         return nullptr;
     }
     try {
@@ -312,6 +417,30 @@ std::unique_ptr<Port> makePort(ErrorTrap &trap, QString *why, Args &&...args)
 }
 
 } // namespace
+
+void releaseDead(std::unique_ptr<RtMidiIn> port)
+{
+    releaseOnItsOwn(std::move(port));
+}
+
+void releaseDead(std::unique_ptr<RtMidiOut> port)
+{
+    releaseOnItsOwn(std::move(port));
+}
+
+bool releasingDead()
+{
+    DeadPorts &dead = deadPorts();
+    std::lock_guard<std::mutex> guard(dead.lock);
+    return dead.pending > 0;
+}
+
+void waitForDeadReleased()
+{
+    DeadPorts &dead = deadPorts();
+    std::unique_lock<std::mutex> guard(dead.lock);
+    dead.released.wait(guard, [&dead] { return dead.pending == 0; });
+}
 
 std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLimit, ErrorTrap &trap, QString *why)
 {
@@ -577,12 +706,28 @@ AlsaSender &alsaSender()
 } // namespace
 #endif
 
-void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message, const QString &destination)
+namespace {
+
+std::unique_lock<std::mutex> holdPort(const SendControl *control)
+{
+    std::unique_lock<std::mutex> held;
+    if (control && control->portLock)
+        held = std::unique_lock<std::mutex>(*control->portLock);
+    if (control && control->stillWanted && !control->stillWanted())
+        throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
+    return held;
+}
+
+} // namespace
+
+void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message, const QString &destination,
+               const SendControl *control)
 {
     if (message.empty())
         return;
 #ifdef VELKORA_HAVE_ALSA
     if (out.getCurrentApi() == RtMidi::LINUX_ALSA && needsAlsaSender(message)) {
+        const auto held = holdPort(control);
         alsaSender().send(message, destination);
         return;
     }
@@ -593,21 +738,39 @@ void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char>
     if (out.getCurrentApi() == RtMidi::UNIX_JACK) {
         const JackPace pace = jackPace();
         if (message.size() > pace.span) {
+            const JackCycles cycles;
+            if (!cycles.running())
+                throw RtMidiError("no JACK server takes the message", RtMidiError::DRIVER_ERROR);
+            const size_t inRing = std::max<size_t>(1, jackRing / (pace.span + jackLengthWord));
+            std::vector<jack_nframes_t> written;
             for (size_t offset = 0; offset < message.size(); offset += pace.span) {
-                if (offset > 0)
-                    std::this_thread::sleep_for(pace.gap);
+                if (offset > 0 && !pause(pace.gap, control))
+                    throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
+                if (written.size() >= inRing) {
+                    const jack_nframes_t before = written[written.size() - inRing];
+                    const auto start = std::chrono::steady_clock::now();
+                    while (!cycles.takenOut(before)) {
+                        if (std::chrono::steady_clock::now() - start > cycles.stall())
+                            throw RtMidiError("the JACK server stopped taking the message", RtMidiError::DRIVER_ERROR);
+                        if (!pause(std::chrono::milliseconds(2), control))
+                            throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
+                    }
+                }
+                const auto held = holdPort(control);
                 // RtMidi waits for room that a closed port never makes.
                 if (!out.isPortOpen())
                     throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
                 const size_t length = std::min(pace.span, message.size() - offset);
                 trap.arm();
                 out.sendMessage(message.data() + offset, length);
+                written.push_back(cycles.now());
                 trap.rethrow(true);
             }
             return;
         }
     }
 #endif
+    const auto held = holdPort(control);
     trap.arm();
     out.sendMessage(&message);
     trap.rethrow(true);

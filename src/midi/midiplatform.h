@@ -8,6 +8,7 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,6 +62,17 @@ std::unique_ptr<RtMidiIn> makeIn(const std::string &clientName, unsigned queueLi
                                  QString *why);
 std::unique_ptr<RtMidiOut> makeOut(const std::string &clientName, ErrorTrap &trap, QString *why);
 
+// Port objects of a MIDI system that went away are released on a thread of
+// their own: RtMidi's JACK output, closing, waits a second for a cycle that
+// a stopped server never runs. Until they are gone no port object is made
+// (makeIn, makeOut and systemReachable refuse) and nothing else should open
+// a client: on JACK, releasing a dead client after a new one was made
+// crashes.
+void releaseDead(std::unique_ptr<RtMidiIn> port);
+void releaseDead(std::unique_ptr<RtMidiOut> port);
+bool releasingDead();
+void waitForDeadReleased();
+
 // The port's own name without what the MIDI system adds: "client:port" on
 // JACK, "client:port N:M" on ALSA, a2j's "Device [N] (capture): " bridge part.
 QString portNameFix(const QString &systemName);
@@ -78,8 +90,19 @@ bool isOwnPort(const QString &systemName, RtMidi::Api api);
 // output is open on, or of a virtual port of this process (its subscribers
 // get the message). Throws RtMidiError on failure, never loses a span in
 // silence.
+//
+// With `control`, its lock guards `out` and is held only while bytes are
+// handed to it, and the send ends with an RtMidiError as soon as
+// `stillWanted` says no: checked under the lock before each span, and
+// while waiting between spans. Whoever closes or releases `out` makes
+// `stillWanted` false first; the send never touches `out` again then.
+struct SendControl
+{
+    std::mutex *portLock = nullptr;
+    std::function<bool()> stillWanted;
+};
 void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message,
-               const QString &destination = QString());
+               const QString &destination = QString(), const SendControl *control = nullptr);
 
 // Free cells in the input queue of one client, read from the ALSA
 // sequencer's report of its clients (/proc/asound/seq/clients); -1 where

@@ -34,7 +34,7 @@ void onJackShutdown(void *self)
 void MidiSystemWatch::attach()
 {
 #ifdef VELKORA_HAVE_JACK
-    if (client || MidiPlatform::api() != RtMidi::UNIX_JACK)
+    if (client || MidiPlatform::api() != RtMidi::UNIX_JACK || MidiPlatform::releasingDead())
         return;
     jack_status_t status;
     jack_client_t *jack = jack_client_open("velkora-watch", JackNoStartServer, &status);

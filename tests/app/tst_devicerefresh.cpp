@@ -64,25 +64,36 @@ private slots:
     }
     void cleanup() { stopEditor(); }
 
+    void untouchedValuesStayAsTheDeviceHoldsThem_data();
     void untouchedValuesStayAsTheDeviceHoldsThem();
     void thresholdsCoupledAfterADevicePreset();
     void controllerPaneShowsTheDevicePreset_data();
     void controllerPaneShowsTheDevicePreset();
 };
 
+void TestDeviceRefresh::untouchedValuesStayAsTheDeviceHoldsThem_data()
+{
+    QTest::addColumn<QVariantMap>("gains");
+    QTest::newRow("gain 255") << QVariantMap{{"Keyboard_Velocity_Gain", 255}};
+    // 16-bit gains whose high byte is not 0: the checksum adds only their low bytes.
+    QTest::newRow("gains 300 and -400") << QVariantMap{{"Keyboard_Velocity_Gain", 300}, {"CV_In_CV_1_Gain", -400}};
+}
+
 // Values the widgets cannot show (sensitivities, gains, a crossed threshold pair, a channel, a
 // choice the list lacks) come back to the device unchanged with the edit of one other widget.
 void TestDeviceRefresh::untouchedValuesStayAsTheDeviceHoldsThem()
 {
-    const QVariantMap odd{{"Keyboard_Global_Pressure_Sensitivity", 1},
-                          {"Keyboard_Global_Bend_Pad_Sensitivity", 1},
-                          {"Globals_Tilt_Sensitivity", 200},
-                          {"Keyboard_Velocity_Gain", 255},
-                          {"Globals_Gain", 5},
-                          {"Globals_On_Thresh", 5},
-                          {"Globals_Off_Thresh", 9},
-                          {"CV_Out_CV_2_Channel", 20},
-                          {"Keyboard_CC_00_Source", "Key Pitch"}};
+    QFETCH(QVariantMap, gains);
+    QVariantMap odd{{"Keyboard_Global_Pressure_Sensitivity", 1},
+                    {"Keyboard_Global_Bend_Pad_Sensitivity", 1},
+                    {"Globals_Tilt_Sensitivity", 200},
+                    {"Globals_Gain", 5},
+                    {"Globals_On_Thresh", 5},
+                    {"Globals_Off_Thresh", 9},
+                    {"CV_Out_CV_2_Channel", 20},
+                    {"Keyboard_CC_00_Source", "Key Pitch"}};
+    for (auto it = gains.cbegin(); it != gains.cend(); ++it)
+        odd.insert(it.key(), it.value());
     takeFromDevice(odd);
     if (QTest::currentTestFailed())
         return;

@@ -44,6 +44,9 @@ bool DeviceEmulator::plug(QString *why)
 {
     if (isPlugged())
         return true;
+    // A test plugs right after a restart of the MIDI system: the editor's ports of the lost one
+    // may still be on their way out.
+    MidiPlatform::waitForDeadReleased();
     QString reason;
     auto newIn = MidiPlatform::makeIn((clientName + QStringLiteral(" Out")).toStdString(), 1000, trap, &reason);
     auto newOut = newIn ? MidiPlatform::makeOut((clientName + QStringLiteral(" In")).toStdString(), trap, &reason)

@@ -2,6 +2,7 @@
 
 #include "sysexdumps.h"
 #include "sysexencdecode.h"
+#include "sysextables.h"
 
 #include <QDebug>
 
@@ -34,6 +35,25 @@ bool isPresetMessage(const QByteArray &bytes)
 bool isPresetRequest(const QByteArray &bytes)
 {
     return bytes.size() >= 12 && bytes.startsWith(deviceHeader.left(4)) && bytes.mid(8, 4) == requestCommand;
+}
+
+// Positions in the data line of the high bytes of its 16-bit values (the gains and the tempo):
+// the device's checksum, like the codec's, adds only their low bytes.
+const QVector<bool> &sixteenBitHighBytes()
+{
+    static const QVector<bool> high = [] {
+        QVector<bool> marks(dataLineChunks * 7, false);
+        int at = 4; // after the line's three head bytes and the slot byte
+        for (int key = 0; key < SysExTables::sequencerFirstKeyIndex; ++key) {
+            if (SysExTables::isSixteenBitKey(key))
+                marks[at++] = true;
+            ++at;
+        }
+        // The sequencer block: length, clock byte, then the tempo, high byte first.
+        marks[at + 2] = true;
+        return marks;
+    }();
+    return high;
 }
 
 int firstHighByte(const QByteArray &bytes)
@@ -126,7 +146,8 @@ QString EmulatorPresets::presetMessageFault(const QByteArray &m)
         return QStringLiteral("preset message for slot %1").arg(uchar(line.at(3)));
     uchar sum = 0;
     for (int i = 3; i < line.size() - 1; ++i)
-        sum = uchar(sum + uchar(line.at(i)));
+        if (!sixteenBitHighBytes().value(i))
+            sum = uchar(sum + uchar(line.at(i)));
     if (sum != uchar(line.at(line.size() - 1)))
         return QStringLiteral("preset message whose checksum is %1, not %2")
             .arg(uchar(line.at(line.size() - 1)), 2, 16, QLatin1Char('0'))

@@ -41,7 +41,7 @@ QString PrivateJackServer::start()
     server.setProgram(QStringLiteral("jackd"));
     server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), name, QStringLiteral("-d"),
                          QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                         QStringLiteral("1024")});
+                         QString::number(period)});
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
     if (!server.startDetached(&pid))

@@ -38,11 +38,14 @@ public:
     QString start();
     bool restart() { return start().isEmpty(); }
     bool stop();
+    // Frames per period of the next start (1024 unless set).
+    void setPeriod(int frames) { period = frames; }
     ~PrivateJackServer();
 
 private:
     QString name;
     qint64 pid = 0;
+    int period = 1024;
 };
 
 // Starts `server`, or skips the calling test where it cannot run here.

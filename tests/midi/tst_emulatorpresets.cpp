@@ -129,8 +129,9 @@ private slots:
         QByteArray longer = good.left(600) + QByteArray(1, '\0') + QByteArray(1, char(0xF7));
         QByteArray crc = good;
         crc[12] = char(crc[12] ^ 0x01);
+        // A byte the checksum counts: byte 100 is a gain's high byte, which it leaves out.
         QByteArray checksum = good;
-        checksum[100] = char(checksum[100] ^ 0x01);
+        checksum[101] = char(checksum[101] ^ 0x01);
         QByteArray head = good;
         head[16] = char(0x22);
         QByteArray slot = good;
