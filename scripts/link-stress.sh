@@ -2,14 +2,18 @@
 # Runs build/bench/app/link-stress in PROCESSES processes one after another against a JACK server
 # of its own and counts the processes that crashed (a signal, an ASan report or an abort).
 #   scripts/link-stress.sh BUILD_DIR [PROCESSES] [ROUNDS] [HOLD_MS] [PERIOD]
-#   scripts/link-stress.sh BUILD_DIR --gdb [PROCESSES]
-# --gdb holds the link's input thread inside RtMidi's callback window (checked "a callback is
-# set", not yet called it) while the window goes, one round per process.
+#   scripts/link-stress.sh BUILD_DIR --gdb [PROCESSES] [unplug|destroy|link|emulator]
+# --gdb holds the receiving input thread inside RtMidi's callback window (checked "a callback
+# is set", not yet called it) until the callback is taken away, or for 2 s, while the round
+# ends as link-stress --one-message says; one round per process.
 set -u
 build=${1:?build directory}
 shift
 gdbmode=0
 if [ "${1:-}" = --gdb ]; then gdbmode=1; shift; fi
+ending=${2:-unplug}
+held=MidiDeviceManager::midiInCallback
+[ "$ending" = emulator ] && held=DeviceEmulator::inputCallback
 processes=${1:-10}
 rounds=${2:-30}
 hold=${3:-50}
@@ -23,11 +27,15 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stack
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" >"$logs/jackd.log" 2>&1 &
 jackd=$!
 trap 'kill $jackd 2>/dev/null; wait $jackd 2>/dev/null' EXIT
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+if ! kill -0 $jackd 2>/dev/null; then
+  echo "link-stress: the JACK server did not start:" $(head -1 "$logs/jackd.log")
+  exit 2
+fi
 
-# The callback call in RtMidi 5.0.0's jackProcessIn, as an offset from MidiInApi::cancelCallback:
-# the instruction after its "usingCallback" test.
-window=0x40d
+# In RtMidi 5.0.0's jackProcessIn (Debian's librtmidi.so.6.0.0), the instruction after its
+# "usingCallback" test and before it loads and calls the callback.
+window=0xca5d
 crashed=0
 for i in $(seq "$processes"); do
   log=$logs/run-$i.log
@@ -36,16 +44,27 @@ for i in $(seq "$processes"); do
       -ex 'set pagination off' -ex 'set non-stop on' -ex 'set confirm off' \
       -ex 'handle SIGSEGV stop print' -ex 'handle SIGABRT stop print' \
       -ex 'break main' -ex 'run' \
-      -ex "break *((char *)&'MidiInApi::cancelCallback' + $window)" \
-      -ex 'commands
-silent
-printf "held: input thread in the callback window\n"
-shell sleep 1
-continue
-end' \
+      -ex "python
+import time
+base = min(int(l.split()[0], 16) for l in gdb.execute('info proc mappings', to_string=True).splitlines()
+           if l.strip().endswith('librtmidi.so.6.0.0'))
+link = int(gdb.parse_and_eval('(long) &$held'))
+class Hold(gdb.Breakpoint):
+    # Only that input; the thread stays stopped while this sleeps, the others run on.
+    def stop(self):
+        if int(gdb.parse_and_eval('*(long *) (\$r15 + 0x50)')) == link:
+            print('held: the input thread of $held in the callback window')
+            # Released as soon as the callback is taken away, or after 2 s.
+            for _ in range(200):
+                time.sleep(0.01)
+                if int(gdb.parse_and_eval('*(long *) (\$r15 + 0x50)')) == 0:
+                    break
+            print('released: callback %x' % int(gdb.parse_and_eval('*(long *) (\$r15 + 0x50)')))
+        return False
+Hold('*%d' % (base + $window))" \
       -ex 'continue' \
       -ex 'info registers rip' -ex 'bt 5' \
-      --args "$program" --one-message 1 >"$log" 2>&1
+      --args "$program" --one-message 1 "$ending" >"$log" 2>&1
     if grep -q "received signal\|ERROR: AddressSanitizer\|terminate called" "$log"; then rc=1; else rc=0; fi
     grep -q "exited normally\|exited with code 0" "$log" || rc=1
   else

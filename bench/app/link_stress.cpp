@@ -5,10 +5,13 @@
 //
 //   link-stress [rounds] [hold-ms]   the window made, linked, held while the emulator sends
 //                                    SysEx the link logs, and destroyed; `rounds` times
-//   link-stress --one-message [rounds]
-//                                    as above, but the emulator sends one note per round and
-//                                    the window goes 300 ms later: for a debugger that holds
-//                                    the input thread in RtMidi's callback window meanwhile
+//   link-stress --one-message [rounds] [unplug|destroy|link|emulator]
+//                                    one note per round instead, for a debugger that holds the
+//                                    receiving input thread in RtMidi's callback window; 300 ms
+//                                    after the note the emulator is unplugged (which closes the
+//                                    link's ports), or the window goes, or the link alone; with
+//                                    `emulator` the link sends the note and the emulator, whose
+//                                    input is held, is unplugged
 //   link-stress --preset-check [ms]  the emulator's preset check on a thread of its own while
 //                                    the GUI thread makes widgets, as its JACK thread does
 #include "benchsupport.h"
@@ -16,6 +19,7 @@
 #include "emulator_presets.h"
 #include "mainwindow.h"
 #include "mididevicemanager.h"
+#include "zem_ports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,8 +58,10 @@ QByteArray longSysEx()
     return bytes;
 }
 
-int windowRounds(int rounds, int holdMs, bool oneMessage)
+// `ending` is empty for the stress rounds; else how a --one-message round ends.
+int windowRounds(int rounds, int holdMs, const QString &ending = QString())
 {
+    const bool oneMessage = !ending.isEmpty();
     DeviceEmulator emulator;
     QString why;
     if (!emulator.plug(&why)) {
@@ -76,8 +82,33 @@ int windowRounds(int rounds, int holdMs, bool oneMessage)
         if (!runUntil([&] { return window->deviceManager->connected.load(); }, 10000))
             ++unlinked;
         if (oneMessage) {
-            emulator.send(QByteArray("\x90\x3C\x40", 3));
+            // The identity replies, each held by the debugger too, are all in first.
+            runFor(4000);
+            // Any call into JACK would wait for the held thread: the GUI thread makes none
+            // between the note and the ending, as the port watcher's tick would.
+            if (ending == QLatin1String("link") || ending == QLatin1String("emulator"))
+                window->portWatcher->portPollTimer->stop();
+            if (ending == QLatin1String("emulator"))
+                window->deviceManager->slotSendMIDI(0x90, 0x3C, 0x40, 0);
+            else
+                emulator.send(QByteArray("\x90\x3C\x40", 3));
             runFor(300);
+            if (ending == QLatin1String("link")) {
+                // The link alone goes, as in the MIDI tests, before anything else changes the graph.
+                delete window->deviceManager;
+                window->deviceManager = nullptr;
+            } else if (ending != QLatin1String("destroy")) {
+                // Unplugged while the note is in the link's (or the emulator's) input: the window
+                // closes the link's ports as the port watcher reports the device gone.
+                emulator.unplug();
+                window->portWatcher->portPollTimer->start(100);
+                runUntil([&] { return !window->deviceManager->in_open.load(); }, 3000);
+                runFor(2500);
+                if (!emulator.plug(&why)) {
+                    std::fprintf(stderr, "link-stress: cannot plug the emulator again: %s\n", qPrintable(why));
+                    return 2;
+                }
+            }
         } else {
             runFor(holdMs);
         }
@@ -130,7 +161,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (!args.isEmpty() && args.first() == QLatin1String("--one-message"))
-        return windowRounds(args.value(1, QStringLiteral("1")).toInt(), 0, true);
+        return windowRounds(args.value(1, QStringLiteral("1")).toInt(), 0, args.value(2, QStringLiteral("unplug")));
     return windowRounds(args.value(0, QStringLiteral("20")).toInt(), args.value(1, QStringLiteral("50")).toInt(),
-                        false);
+                        QString());
 }
