@@ -62,11 +62,11 @@ MidiDeviceManager::MidiDeviceManager(QWidget *parent, int productId, QString log
 MidiDeviceManager::~MidiDeviceManager()
 {
     waitForImageSend();
-    // Input delivery ends before anything the callback touches goes away.
+    // Input delivery ends, and a running callback leaves, before the port
+    // and the client close and before anything the callback touches goes.
     if (midiIn) {
+        stopDelivery();
         try {
-            if (callbackSet)
-                midiIn->cancelCallback();
             midiIn->closePort();
         } catch (const RtMidiError &) {
         }
@@ -165,27 +165,30 @@ bool MidiDeviceManager::slotOpenMidiIn()
         midiIn->openPort(unsigned(portIn), MidiPlatform::inputPortName);
         inTrap.rethrow();
         opened = true;
-        // RtMidi only warns when it cannot install the callback.
-        midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
-        inTrap.rethrow(true);
-        callbackSet = true;
         midiIn->ignoreTypes(false, false, false);
         inTrap.rethrow();
+        // Installed once for the port object; the gate below turns it on and off.
+        if (!callbackSet) {
+            // RtMidi only warns when it cannot install the callback.
+            midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
+            inTrap.rethrow(true);
+            callbackSet = true;
+        }
     } catch (const RtMidiError &e) {
         log(QStringLiteral("OPEN MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
         if (opened) {
-            // A port that delivers nothing, or the wrong things, is no use open.
+            // A port that delivers nothing, or the wrong things, is no use
+            // open. The gate is still closed: an installed callback stays,
+            // doing nothing, as RtMidi cannot take it away under a running client.
             try {
-                if (callbackSet)
-                    midiIn->cancelCallback();
                 midiIn->closePort();
             } catch (const RtMidiError &) {
             }
-            callbackSet = false;
         }
         return false;
     }
     inputHalted = false;
+    inputGate = true;
     if (ProductId == 0 && !connected) {
         connected = true;
         emit signalConnected(true);
@@ -224,15 +227,11 @@ bool MidiDeviceManager::slotOpenMidiOut()
 bool MidiDeviceManager::slotCloseMidiIn()
 {
     if (midiIn) {
+        stopDelivery();
         try {
             inTrap.arm();
             midiIn->closePort();
             inTrap.rethrow();
-            if (callbackSet) {
-                midiIn->cancelCallback();
-                inTrap.rethrow();
-                callbackSet = false;
-            }
         } catch (const RtMidiError &e) {
             log(QStringLiteral("CLOSE MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
             return false;
@@ -278,12 +277,21 @@ void MidiDeviceManager::slotMidiSystemLost()
 
 // ---- Receiving ----
 
+void MidiDeviceManager::stopDelivery()
+{
+    inputGate = false;
+    std::lock_guard<std::mutex> guard(deliveryLock);
+}
+
 void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *userData)
 {
     auto *self = static_cast<MidiDeviceManager *>(userData);
     if (!self || !message || message->empty())
         return;
-    if (self->inputHalted)
+    if (!self->inputGate)
+        return;
+    std::lock_guard<std::mutex> guard(self->deliveryLock);
+    if (!self->inputGate || self->inputHalted)
         return;
     // Received messages pass whatever the gate says: a device answers while
     // the request is still being handed to the output, and on ALSA that is

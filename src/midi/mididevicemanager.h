@@ -94,6 +94,8 @@ public:
     std::atomic<bool> ioGate{true};
     int portIn = -1;
     int portOut = -1;
+    // The input callback is installed once per port object and stays so:
+    // RtMidi cannot take it away safely while the object's client runs.
     std::atomic<bool> callbackSet{false};
 
     static const QMap<int, QString> &productNames();
@@ -196,6 +198,8 @@ private:
     // False when the system refused the bytes (reported on the console).
     bool sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
     void receiveOne(std::vector<unsigned char> &message);
+    // Closes the input's gate and waits until a callback past it has left.
+    void stopDelivery();
     bool versionsMatch() const;
     void handleFeedbackLoop();
     void emitRxSysEx(const std::vector<unsigned char> *message);
@@ -237,6 +241,12 @@ private:
     // Set when a feedback loop is seen; input is ignored until the GUI
     // thread has closed the ports and a port is opened again.
     std::atomic<bool> inputHalted{false};
+    // Input is delivered only while the gate is open; the callback holds
+    // deliveryLock while it delivers, so that closing the port or the
+    // object can wait for it (on JACK the client's end would otherwise
+    // cancel its thread in the middle of our code).
+    std::atomic<bool> inputGate{false};
+    std::mutex deliveryLock;
 
     // Parser state, touched only on the receive thread.
     quint8 rpnMsb[16] = {};
