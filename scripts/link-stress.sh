@@ -24,10 +24,19 @@ logs=$(mktemp -d /tmp/link-stress.XXXXXX)
 export JACK_DEFAULT_SERVER=velkora-stress-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 export QT_QPA_PLATFORM=offscreen VELKORA_MIDI_API=jack
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" >"$logs/jackd.log" 2>&1 &
-jackd=$!
+# JACK runs only a few servers per machine: wait for a free one.
+for _ in $(seq 60); do
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$period" >"$logs/jackd.log" 2>&1 &
+  jackd=$!
+  for _ in $(seq 100); do
+    kill -0 $jackd 2>/dev/null || break
+    jack_lsp >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  kill -0 $jackd 2>/dev/null && break
+  sleep 5
+done
 trap 'kill $jackd 2>/dev/null; wait $jackd 2>/dev/null' EXIT
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
 if ! kill -0 $jackd 2>/dev/null; then
   echo "link-stress: the JACK server did not start:" $(head -1 "$logs/jackd.log")
   exit 2

@@ -85,7 +85,7 @@ class DeliveringInDriver : public FakeDriver<MidiInApi>
 public:
     struct Record
     {
-        std::atomic<bool> delivering{false};
+        std::atomic<bool> delivering{false}; // set by the receiver of what was delivered
         std::atomic<bool> closedWhileDelivering{false};
         std::atomic<bool> callbackAtEnd{false};
     };
@@ -93,12 +93,8 @@ public:
     ~DeliveringInDriver() override { record->callbackAtEnd = inputData_.usingCallback; }
     void deliver(std::vector<unsigned char> message)
     {
-        if (!inputData_.usingCallback)
-            return;
-        Record *r = record;
-        r->delivering = true;
-        inputData_.userCallback(0.0, &message, inputData_.userData);
-        r->delivering = false;
+        if (inputData_.usingCallback)
+            inputData_.userCallback(0.0, &message, inputData_.userData);
     }
     void closePort() override
     {
@@ -116,13 +112,19 @@ class SlowReceiver : public QObject
 {
     Q_OBJECT
 public:
+    explicit SlowReceiver(DeliveringInDriver::Record *record) : record(record) {}
     std::atomic<bool> entered{false};
 public slots:
     void slotNoteOn(uchar, uchar, uchar)
     {
+        record->delivering = true;
         entered = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        record->delivering = false;
     }
+
+private:
+    DeliveringInDriver::Record *record;
 };
 
 // RtMidi's port objects around a fake driver.
@@ -314,7 +316,7 @@ private slots:
         }
         link->updatePortIn(0);
         QVERIFY(link->in_open && link->callbackSet);
-        SlowReceiver receiver;
+        SlowReceiver receiver(&record);
         QVERIFY(connect(link.get(), SIGNAL(signalRxMidi_noteOn(uchar, uchar, uchar)), &receiver,
                         SLOT(slotNoteOn(uchar, uchar, uchar)), Qt::DirectConnection));
 
