@@ -19,6 +19,7 @@
 #include "emulator_presets.h"
 #include "mainwindow.h"
 #include "mididevicemanager.h"
+#include "miditestsupport.h"
 #include "zem_ports.h"
 
 #include <QApplication>
@@ -35,18 +36,11 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using MidiTest::waitUntil;
 
 void runFor(int ms)
 {
-    runUntil([] { return false; }, ms);
+    waitUntil([] { return false; }, ms);
 }
 
 // Beyond what the link takes in one piece: each one makes the link's callback write a log line.
@@ -79,7 +73,7 @@ int windowRounds(int rounds, int holdMs, const QString &ending = QString())
     int unlinked = 0;
     for (int round = 0; round < rounds; ++round) {
         auto *window = new MainWindow;
-        if (!runUntil([&] { return window->deviceManager->connected.load(); }, 10000))
+        if (!waitUntil([&] { return window->deviceManager->connected.load(); }, 10000))
             ++unlinked;
         if (oneMessage) {
             // The identity replies, each held by the debugger too, are all in first.
@@ -102,7 +96,7 @@ int windowRounds(int rounds, int holdMs, const QString &ending = QString())
                 // closes the link's ports as the port watcher reports the device gone.
                 emulator.unplug();
                 window->portWatcher->portPollTimer->start(100);
-                runUntil([&] { return !window->deviceManager->in_open.load(); }, 3000);
+                waitUntil([&] { return !window->deviceManager->in_open.load(); }, 3000);
                 runFor(2500);
                 if (!emulator.plug(&why)) {
                     std::fprintf(stderr, "link-stress: cannot plug the emulator again: %s\n", qPrintable(why));
