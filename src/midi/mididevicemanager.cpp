@@ -168,11 +168,11 @@ bool MidiDeviceManager::slotOpenMidiIn()
         midiIn->ignoreTypes(false, false, false);
         inTrap.rethrow();
         // Installed once for the port object; the gate below turns it on and off.
-        if (!callbackSet) {
+        if (!callbackInstalled) {
             // RtMidi only warns when it cannot install the callback.
             midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
             inTrap.rethrow(true);
-            callbackSet = true;
+            callbackInstalled = true;
         }
     } catch (const RtMidiError &e) {
         log(QStringLiteral("OPEN MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
@@ -188,6 +188,7 @@ bool MidiDeviceManager::slotOpenMidiIn()
         return false;
     }
     inputHalted = false;
+    callbackSet = true;
     inputGate = true;
     if (ProductId == 0 && !connected) {
         connected = true;
@@ -232,6 +233,7 @@ bool MidiDeviceManager::slotCloseMidiIn()
             inTrap.arm();
             midiIn->closePort();
             inTrap.rethrow();
+            callbackSet = false;
         } catch (const RtMidiError &e) {
             log(QStringLiteral("CLOSE MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
             return false;
@@ -271,6 +273,7 @@ void MidiDeviceManager::slotMidiSystemLost()
     slotCloseMidiOut();
     midiIn.reset();
     callbackSet = false;
+    callbackInstalled = false;
     std::lock_guard<std::mutex> guard(outLock);
     midiOut.reset();
 }
@@ -293,7 +296,7 @@ void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *messa
     std::lock_guard<std::mutex> guard(self->deliveryLock);
     if (!self->inputGate || self->inputHalted)
         return;
-    // Received messages pass whatever the gate says: a device answers while
+    // Received messages pass whatever ioGate says: a device answers while
     // the request is still being handed to the output, and on ALSA that is
     // the rule, not the exception.
     std::vector<std::vector<unsigned char>> incomplete;

@@ -94,8 +94,6 @@ public:
     std::atomic<bool> ioGate{true};
     int portIn = -1;
     int portOut = -1;
-    // The input callback is installed once per port object and stays so:
-    // RtMidi cannot take it away safely while the object's client runs.
     std::atomic<bool> callbackSet{false};
 
     static const QMap<int, QString> &productNames();
@@ -247,6 +245,9 @@ private:
     // cancel its thread in the middle of our code).
     std::atomic<bool> inputGate{false};
     std::mutex deliveryLock;
+    // RtMidi has our callback: installed once per port object and left so,
+    // as RtMidi cannot take it away safely while the object's client runs.
+    bool callbackInstalled = false;
 
     // Parser state, touched only on the receive thread.
     quint8 rpnMsb[16] = {};
