@@ -165,6 +165,14 @@ MainWindow::~MainWindow()
     // The codec and the settings have no parent; they go with the window.
     delete sysExCodec;
     destroyGlobalsWindows();
+    // The links close their ports while the port watcher's clients still run (children go in
+    // the order they were made, the watcher first): on JACK a client that ends changes the
+    // graph, and the server's notices then walk each client's port list on its own thread,
+    // racing a port being unregistered there.
+    delete deviceManager;
+    deviceManager = nullptr;
+    delete thruManager;
+    thruManager = nullptr;
     delete settings;
     delete ui;
 }

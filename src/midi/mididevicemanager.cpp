@@ -63,11 +63,11 @@ MidiDeviceManager::~MidiDeviceManager()
 {
     closeOutputSends();
     waitForImageSend();
-    // Input delivery ends before anything the callback touches goes away.
+    // Input delivery ends, and a running callback leaves, before the port
+    // and the client close and before anything the callback touches goes.
     if (midiIn) {
+        stopDelivery();
         try {
-            if (callbackSet)
-                midiIn->cancelCallback();
             midiIn->closePort();
         } catch (const RtMidiError &) {
         }
@@ -172,27 +172,31 @@ bool MidiDeviceManager::slotOpenMidiIn()
         midiIn->openPort(unsigned(portIn), MidiPlatform::inputPortName);
         inTrap.rethrow();
         opened = true;
-        // RtMidi only warns when it cannot install the callback.
-        midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
-        inTrap.rethrow(true);
-        callbackSet = true;
         midiIn->ignoreTypes(false, false, false);
         inTrap.rethrow();
+        // Installed once for the port object; the gate below turns it on and off.
+        if (!callbackInstalled) {
+            // RtMidi only warns when it cannot install the callback.
+            midiIn->setCallback(&MidiDeviceManager::midiInCallback, this);
+            inTrap.rethrow(true);
+            callbackInstalled = true;
+        }
     } catch (const RtMidiError &e) {
         log(QStringLiteral("OPEN MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
         if (opened) {
-            // A port that delivers nothing, or the wrong things, is no use open.
+            // A port that delivers nothing, or the wrong things, is no use
+            // open. The gate is still closed: an installed callback stays,
+            // doing nothing, as RtMidi cannot take it away under a running client.
             try {
-                if (callbackSet)
-                    midiIn->cancelCallback();
                 midiIn->closePort();
             } catch (const RtMidiError &) {
             }
-            callbackSet = false;
         }
         return false;
     }
     inputHalted = false;
+    callbackSet = true;
+    inputGate = true;
     if (ProductId == 0 && !connected) {
         connected = true;
         emit signalConnected(true);
@@ -231,15 +235,12 @@ bool MidiDeviceManager::slotOpenMidiOut()
 bool MidiDeviceManager::slotCloseMidiIn()
 {
     if (midiIn) {
+        stopDelivery();
         try {
             inTrap.arm();
             midiIn->closePort();
             inTrap.rethrow();
-            if (callbackSet) {
-                midiIn->cancelCallback();
-                inTrap.rethrow();
-                callbackSet = false;
-            }
+            callbackSet = false;
         } catch (const RtMidiError &e) {
             log(QStringLiteral("CLOSE MIDI IN ERR: ") + QString::fromStdString(e.getMessage()));
             return false;
@@ -290,19 +291,29 @@ void MidiDeviceManager::slotMidiSystemLost()
     slotCloseMidiIn();
     slotCloseMidiOut();
     callbackSet = false;
+    callbackInstalled = false;
     MidiPlatform::releaseDead(std::move(midiIn));
 }
 
 // ---- Receiving ----
+
+void MidiDeviceManager::stopDelivery()
+{
+    inputGate = false;
+    std::lock_guard<std::mutex> guard(deliveryLock);
+}
 
 void MidiDeviceManager::midiInCallback(double, std::vector<unsigned char> *message, void *userData)
 {
     auto *self = static_cast<MidiDeviceManager *>(userData);
     if (!self || !message || message->empty())
         return;
-    if (self->inputHalted)
+    if (!self->inputGate)
         return;
-    // Received messages pass whatever the gate says: a device answers while
+    std::lock_guard<std::mutex> guard(self->deliveryLock);
+    if (!self->inputGate || self->inputHalted)
+        return;
+    // Received messages pass whatever ioGate says: a device answers while
     // the request is still being handed to the output, and on ALSA that is
     // the rule, not the exception.
     std::vector<std::vector<unsigned char>> incomplete;

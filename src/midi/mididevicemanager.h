@@ -196,6 +196,8 @@ private:
     // False when the system refused the bytes (reported on the console).
     bool sendBytes(const std::vector<unsigned char> &bytes, const QString &errorPrefix);
     void receiveOne(std::vector<unsigned char> &message);
+    // Closes the input's gate and waits until a callback past it has left.
+    void stopDelivery();
     bool versionsMatch() const;
     void handleFeedbackLoop();
     void emitRxSysEx(const std::vector<unsigned char> *message);
@@ -247,6 +249,15 @@ private:
     // Set when a feedback loop is seen; input is ignored until the GUI
     // thread has closed the ports and a port is opened again.
     std::atomic<bool> inputHalted{false};
+    // Input is delivered only while the gate is open; the callback holds
+    // deliveryLock while it delivers, so that closing the port or the
+    // object can wait for it (on JACK the client's end would otherwise
+    // cancel its thread in the middle of our code).
+    std::atomic<bool> inputGate{false};
+    std::mutex deliveryLock;
+    // RtMidi has our callback: installed once per port object and left so,
+    // as RtMidi cannot take it away safely while the object's client runs.
+    bool callbackInstalled = false;
 
     // Parser state, touched only on the receive thread.
     quint8 rpnMsb[16] = {};

@@ -48,6 +48,7 @@ bool DeviceEmulator::plug(QString *why)
     // may still be on their way out.
     MidiPlatform::waitForDeadReleased();
     QString reason;
+    inputGate = true;
     auto newIn = MidiPlatform::makeIn((clientName + QStringLiteral(" Out")).toStdString(), 1000, trap, &reason);
     auto newOut = newIn ? MidiPlatform::makeOut((clientName + QStringLiteral(" In")).toStdString(), trap, &reason)
                         : nullptr;
@@ -64,6 +65,7 @@ bool DeviceEmulator::plug(QString *why)
         newOut->openVirtualPort(portName.toStdString());
         trap.rethrow();
     } catch (const RtMidiError &e) {
+        stopDelivery();
         if (why)
             *why = QString::fromStdString(e.getMessage());
         return false;
@@ -89,7 +91,7 @@ bool DeviceEmulator::plug(QString *why)
 void DeviceEmulator::unplug()
 {
     if (in) {
-        in->cancelCallback();
+        stopDelivery();
         in->closePort();
         in.reset();
     }
@@ -176,11 +178,21 @@ EmulatorBootloader &DeviceEmulator::bootloader() const
     return *bootloaderPath;
 }
 
+void DeviceEmulator::stopDelivery()
+{
+    inputGate = false;
+    std::lock_guard<std::mutex> guard(deliveryLock);
+}
+
 void DeviceEmulator::inputCallback(double, std::vector<unsigned char> *message, void *self)
 {
-    if (!message || message->empty())
+    auto *emulator = static_cast<DeviceEmulator *>(self);
+    if (!message || message->empty() || !emulator->inputGate)
         return;
-    static_cast<DeviceEmulator *>(self)->receive(
+    std::lock_guard<std::mutex> guard(emulator->deliveryLock);
+    if (!emulator->inputGate)
+        return;
+    emulator->receive(
         QByteArray(reinterpret_cast<const char *>(message->data()), int(message->size())));
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@ signals:
 private:
     static void inputCallback(double, std::vector<unsigned char> *message, void *self);
     void receive(const QByteArray &bytes);
+    void stopDelivery();
 
     MidiPlatform::ErrorTrap trap;
     std::unique_ptr<RtMidiIn> in;
@@ -86,6 +88,10 @@ private:
     QString outSystemName;
     mutable std::mutex lock;     // record, identity and responders
     std::mutex sendLock;         // one sender at a time on `out`
+    // The callback stays installed while the port object lives (RtMidi cannot take it away
+    // under a running client); it delivers only while the gate is open, under deliveryLock.
+    std::atomic<bool> inputGate{false};
+    std::mutex deliveryLock;
     QElapsedTimer clock;
     QList<Received> log;
     Identity ident;

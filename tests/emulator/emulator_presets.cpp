@@ -2,6 +2,7 @@
 
 #include "sysexdumps.h"
 #include "sysexencdecode.h"
+#include "sysexpacking.h"
 #include "sysextables.h"
 
 #include <QDebug>
@@ -129,15 +130,14 @@ QString EmulatorPresets::presetMessageFault(const QByteArray &m)
         return QStringLiteral("preset message with a byte above 7F at %1").arg(high);
 
     const QByteArray headerLine = SysExDumps::unpackChunks(m, headerLineAt, 1);
-    QuietCodec codec;
-    codec.crc_init();
-    for (int i = 0; i < 4; ++i)
-        codec.crc_byte(uchar(headerLine.at(i)));
+    // The codec's CRC step without the codec: this runs on the MIDI system's thread, where no
+    // widget may be made.
+    const quint16 expected = SysExPacking::crc(reinterpret_cast<const uchar *>(headerLine.constData()), 4);
     const quint32 crc = (uchar(headerLine.at(4)) << 8) | uchar(headerLine.at(5));
-    if (crc != codec.crcRegister)
+    if (crc != expected)
         return QStringLiteral("preset message whose header line CRC is %1, not %2")
             .arg(crc, 4, 16, QLatin1Char('0'))
-            .arg(codec.crcRegister, 4, 16, QLatin1Char('0'));
+            .arg(expected, 4, 16, QLatin1Char('0'));
 
     const QByteArray line = SysExDumps::unpackChunks(m, dataLineAt, dataLineChunks);
     if (!line.startsWith(dataLineHead))

@@ -7,6 +7,10 @@
 #include "miditestsupport.h"
 #include "testsupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace MidiTest;
 
 namespace {
@@ -72,6 +76,55 @@ public:
 
 private:
     Failure failure;
+};
+
+// An input that the test feeds by hand, the way RtMidi's JACK input thread does: it checks that
+// a callback is set, then calls it. It notes what the port's close and the client's end found.
+class DeliveringInDriver : public FakeDriver<MidiInApi>
+{
+public:
+    struct Record
+    {
+        std::atomic<bool> delivering{false}; // set by the receiver of what was delivered
+        std::atomic<bool> closedWhileDelivering{false};
+        std::atomic<bool> callbackAtEnd{false};
+    };
+    explicit DeliveringInDriver(Record *record) : FakeDriver<MidiInApi>(100), record(record) {}
+    ~DeliveringInDriver() override { record->callbackAtEnd = inputData_.usingCallback; }
+    void deliver(std::vector<unsigned char> message)
+    {
+        if (inputData_.usingCallback)
+            inputData_.userCallback(0.0, &message, inputData_.userData);
+    }
+    void closePort() override
+    {
+        if (record->delivering)
+            record->closedWhileDelivering = true;
+        FakeDriver<MidiInApi>::closePort();
+    }
+
+private:
+    Record *record;
+};
+
+// Stays a while inside the link's input callback, as a log line or a busy system does.
+class SlowReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SlowReceiver(DeliveringInDriver::Record *record) : record(record) {}
+    std::atomic<bool> entered{false};
+public slots:
+    void slotNoteOn(uchar, uchar, uchar)
+    {
+        record->delivering = true;
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        record->delivering = false;
+    }
+
+private:
+    DeliveringInDriver::Record *record;
 };
 
 // RtMidi's port objects around a fake driver.
@@ -237,6 +290,49 @@ private slots:
         QVERIFY(capture.contains(logged));
         QTest::qWait(10);
         QCOMPARE(recorder.events, QStringList{"connected(false)"});
+    }
+
+    // A callback running when the port is closed or the link goes finishes first, and RtMidi's
+    // callback stays set until the client ends: RtMidi's input thread reads "a callback is set"
+    // and the callback itself apart, and JACK ends a client's thread wherever it is.
+    void closingWaitsForTheRunningCallback_data()
+    {
+        QTest::addColumn<bool>("destroyLink");
+        QTest::newRow("port closed") << false;
+        QTest::newRow("link destroyed") << true;
+    }
+
+    void closingWaitsForTheRunningCallback()
+    {
+        QFETCH(bool, destroyLink);
+        DeliveringInDriver::Record record;
+        auto link = std::make_unique<MidiDeviceManager>(nullptr, 0, QStringLiteral("MIDI Thru"));
+        auto *driver = new DeliveringInDriver(&record);
+        try {
+            MidiLinkTestAccess::useInput(*link, std::make_unique<FakeIn>(driver));
+        } catch (const RtMidiError &e) {
+            QSKIP(qPrintable(QStringLiteral("RtMidi cannot make a port object here: ")
+                             + QString::fromStdString(e.getMessage())));
+        }
+        link->updatePortIn(0);
+        QVERIFY(link->in_open && link->callbackSet);
+        SlowReceiver receiver(&record);
+        QVERIFY(connect(link.get(), SIGNAL(signalRxMidi_noteOn(uchar, uchar, uchar)), &receiver,
+                        SLOT(slotNoteOn(uchar, uchar, uchar)), Qt::DirectConnection));
+
+        std::thread input([driver] { driver->deliver({0x90, 60, 100}); });
+        while (!receiver.entered)
+            std::this_thread::yield();
+        if (destroyLink)
+            link.reset();
+        else
+            link->slotCloseMidiIn();
+        const bool closedWhileDelivering = record.closedWhileDelivering;
+        input.join();
+        link.reset();
+
+        QVERIFY2(!closedWhileDelivering, "the port closed while the callback was running");
+        QVERIFY2(record.callbackAtEnd, "the callback was taken away while the client ran");
     }
 };
 
