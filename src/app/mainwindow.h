@@ -189,6 +189,7 @@ public slots:
     void slotSendPendingGlobals();
     void slotGlobalsReplyTimeout();
     void slotGlobalsLinkChanged(bool connected);
+    void slotGlobalsReplyDone();
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -257,6 +258,11 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
+    // Asks the device anew for an open window that waits for a new link's values.
+    void readGlobalsForOpenWindows();
+    // The user's edits the windows keep over a reply, and whether one of them waits to be sent.
+    bool globalsEditsUnsent() const;
+    void forgetGlobalsEdits();
     // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();
     void coupleThresholds();
@@ -293,6 +299,11 @@ private:
     // Global settings have come from the device on this link; an edit before waits for them.
     bool globalsReceivedForLink = false;
     bool globalsSendPending = false;
+    // Requests the windows wait for; those given up at the time-out, whose replies may still come;
+    // and a reply being spread that nobody waits for any more.
+    int globalsRequestsOut = 0;
+    int globalsRepliesLate = 0;
+    bool globalsReplyDropped = false;
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };

@@ -106,6 +106,7 @@ void MainWindow::slotSendGlobalsRequest()
         return;
     if (!globalsReceivedForLink)
         setGlobalsUnavailable(receivingText);
+    ++globalsRequestsOut;
     globalsReplyTimer->start();
 }
 
@@ -125,15 +126,50 @@ void MainWindow::slotDisableGlobalsWindows()
 void MainWindow::slotEnableGlobalsWindows()
 {
     qDebug() << "slotEnableGlobalsWindows called";
+    // The reply's sections follow within this call; what comes after them waits for its end.
+    QTimer::singleShot(0, this, SLOT(slotGlobalsReplyDone()));
+    if (globalsRequestsOut == 0) {
+        // Its request was given up at the time-out (or never made): it changes nothing.
+        qInfo() << "Globals: a reply no request waits for any more is dropped";
+        globalsReplyDropped = true;
+        if (globalsRepliesLate > 0)
+            --globalsRepliesLate;
+        return;
+    }
+    // Replies come in the order of their requests.
+    if (--globalsRequestsOut > 0)
+        globalsReplyTimer->start();
+    else
+        globalsReplyTimer->stop();
     globalsReceivedForLink = true;
-    globalsReplyTimer->stop();
     uiPerKey->masterFrame->hide();
     perKeyWindow->slotEnable(true);
     tableInterface->slotEnable(true);
     cvTrimsInterface->slotEnable(true);
-    // The reply's sections follow within this call; an edit made before it goes out after them.
+}
+
+void MainWindow::slotGlobalsReplyDone()
+{
+    globalsReplyDropped = false;
+    // Once no reply older than the user's edits can come, the next replies show the device's
+    // values again wherever they differ.
+    if (globalsRequestsOut == 0 && globalsRepliesLate == 0 && !globalsEditsUnsent())
+        forgetGlobalsEdits();
     if (globalsSendPending)
-        QTimer::singleShot(0, this, SLOT(slotSendPendingGlobals()));
+        slotSendPendingGlobals();
+}
+
+bool MainWindow::globalsEditsUnsent() const
+{
+    return globalsSendPending || perKeyWindow->sendPending() || tableInterface->sendPending()
+        || cvTrimsInterface->sendPending();
+}
+
+void MainWindow::forgetGlobalsEdits()
+{
+    perKeyWindow->forgetEdits();
+    tableInterface->forgetEdits();
+    cvTrimsInterface->forgetEdits();
 }
 
 void MainWindow::slotSendPendingGlobals()
@@ -149,20 +185,38 @@ void MainWindow::slotGlobalsReplyTimeout()
     if (deviceManager->fwUpdateRequested)
         return;
     qInfo() << "Globals: no reply from the device to the request";
+    // A reply that still comes is no longer waited for.
+    globalsRepliesLate += globalsRequestsOut;
+    globalsRequestsOut = 0;
     if (!globalsReceivedForLink)
         setGlobalsUnavailable(noReplyText);
 }
 
 void MainWindow::slotGlobalsLinkChanged(bool connected)
 {
-    if (connected)
+    if (connected) {
+        // The windows wait for this device's values, asked for once the user has chosen a road.
+        if (!globalsReceivedForLink)
+            setGlobalsUnavailable(receivingText);
         return;
+    }
     // What the windows hold belongs to a device that is gone; the next one is read first.
     globalsReceivedForLink = false;
     globalsSendPending = false;
+    globalsRequestsOut = 0;
+    globalsRepliesLate = 0;
     globalsReplyTimer->stop();
     setGlobalsUnavailable(notConnectedText);
     slotDisableGlobalsWindows();
+    forgetGlobalsEdits();
+}
+
+void MainWindow::readGlobalsForOpenWindows()
+{
+    if (globalsReceivedForLink || globalsRequestsOut > 0)
+        return;
+    if (perKeyWindow->isVisible() || tableInterface->isVisible() || cvTrimsInterface->isVisible())
+        slotSendGlobalsRequest();
 }
 
 void MainWindow::setGlobalsUnavailable(const QString &why)
@@ -174,6 +228,8 @@ void MainWindow::setGlobalsUnavailable(const QString &why)
 
 void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
 {
+    if (globalsReplyDropped)
+        return;
     const QByteArray &bytes = globalByteArray;
     auto sized = [&](int size) {
         if (bytes.size() == size)
@@ -189,26 +245,37 @@ void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
     } else if (section == QLatin1String("Table 1") || section == QLatin1String("Table 2")) {
         if (!sized(128))
             return;
-        curveTable &table = section.endsWith(QLatin1Char('1')) ? tableInterface->userTable1 : tableInterface->userTable2;
+        const int tableNum = section.endsWith(QLatin1Char('1')) ? 1 : 2;
+        curveTable &table = tableNum == 1 ? tableInterface->userTable1 : tableInterface->userTable2;
         // The device hands its tables out turned by 180 degrees.
         for (int i = 0; i < 128; ++i)
-            table[size_t(127 - i)] = uchar(127 - uchar(bytes.at(i)));
+            if (!tableInterface->entryEdited(tableNum, 127 - i))
+                table[size_t(127 - i)] = uchar(127 - uchar(bytes.at(i)));
         tableInterface->refreshView();
     } else if (section == QLatin1String("CV Trims")) {
         if (!sized(3))
             return;
-        cvTrimsInterface->voTrim = qint8(bytes.at(0)) / 100.0;
-        cvTrimsInterface->oneTwoVoTrim = qint8(bytes.at(1)) / 100.0;
-        cvTrimsInterface->hzVoltTrim = qint8(bytes.at(2)) / 100.0;
-        cvTrimsInterface->slotShowTrims();
+        CvTrimsInterface *cv = cvTrimsInterface;
+        auto take = [cv](const char *field, double &to, double received) {
+            if (!cv->fieldEdited(QLatin1String(field)))
+                to = received;
+        };
+        take("voTrim", cv->voTrim, qint8(bytes.at(0)) / 100.0);
+        take("oneTwoVoTrim", cv->oneTwoVoTrim, qint8(bytes.at(1)) / 100.0);
+        take("hzVoltTrim", cv->hzVoltTrim, qint8(bytes.at(2)) / 100.0);
+        cv->slotShowTrims();
     } else if (section == QLatin1String("CV Offsets")) {
         if (!sized(6))
             return;
-        auto offset = [&bytes](int at) { return int(qint16((uchar(bytes.at(at)) << 8) | uchar(bytes.at(at + 1)))); };
-        cvTrimsInterface->voOffset = offset(0);
-        cvTrimsInterface->oneTwoVoOffset = offset(2);
-        cvTrimsInterface->hzVoltOffset = offset(4);
-        cvTrimsInterface->slotShowOffsets();
+        CvTrimsInterface *cv = cvTrimsInterface;
+        auto take = [cv, &bytes](const char *field, int &to, int at) {
+            if (!cv->fieldEdited(QLatin1String(field)))
+                to = int(qint16((uchar(bytes.at(at)) << 8) | uchar(bytes.at(at + 1))));
+        };
+        take("voOffset", cv->voOffset, 0);
+        take("oneTwoVoOffset", cv->oneTwoVoOffset, 2);
+        take("hzVoltOffset", cv->hzVoltOffset, 4);
+        cv->slotShowOffsets();
     }
 }
 
@@ -216,6 +283,11 @@ void MainWindow::slotEncodeGlobals()
 {
     qDebug() << "slotencodeGlobals called";
     const bool fwUpdate = deviceManager->fwUpdateRequested;
+    // A change made while no device is linked has nobody to go to; the next device is read first.
+    if (!fwUpdate && !deviceLinked) {
+        qInfo() << "Globals: no device linked; nothing sent";
+        return;
+    }
     // Never the windows' own values over settings of the device that were not read first.
     if (!fwUpdate && !globalsReceivedForLink) {
         qInfo() << "Globals: not read from this device yet; asking for them before sending";

@@ -13,7 +13,7 @@ constexpr int gestureRestMs = 250;
 } // namespace
 
 PerKeySensitivities::PerKeySensitivities(QWidget *parent)
-    : QWidget(parent), ui(new Ui_PerKeySensitivities), kept(keyCount, noValue)
+    : QWidget(parent), ui(new Ui_PerKeySensitivities), kept(keyCount, noValue), edited(keyCount, false)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setFixedSize(932, 250);
@@ -61,7 +61,7 @@ int PerKeySensitivities::keyOf(QObject *object) const
 void PerKeySensitivities::showReceived(int key, int value)
 {
     QSlider *s = slider(key);
-    if (!s)
+    if (!s || edited.at(key - 1) || s->isSliderDown())
         return;
     const bool outside = value < s->minimum() || value > s->maximum();
     if (outside)
@@ -79,9 +79,23 @@ int PerKeySensitivities::valueForDevice(int key) const
     return kept.at(key - 1) != noValue ? kept.at(key - 1) : s->value();
 }
 
+void PerKeySensitivities::forgetEdits()
+{
+    edited.fill(false);
+}
+
+bool PerKeySensitivities::sendPending() const
+{
+    for (int key = 1; key <= keyCount; ++key)
+        if (slider(key)->isSliderDown())
+            return true;
+    return gestureTimer->isActive();
+}
+
 void PerKeySensitivities::setAll(int value)
 {
     kept.fill(noValue);
+    edited.fill(true);
     for (int key = 1; key <= keyCount; ++key)
         slider(key)->setValue(value);
 }
@@ -98,6 +112,7 @@ void PerKeySensitivities::slotSliderAction(int action)
     if (!key || action == QAbstractSlider::SliderNoAction)
         return;
     kept[key - 1] = noValue;
+    edited[key - 1] = true;
     // A drag sends on release; every other gesture once it rests.
     if (!slider(key)->isSliderDown())
         gestureTimer->start();

@@ -28,8 +28,14 @@ public:
     QSlider *slider(int key) const;     // key 1 to 25
 
     // Shows a received value; one out of the slider's range shows at its end and is kept
-    // as received for sending until the user moves that slider.
+    // as received for sending until the user moves that slider. A slider the user has moved
+    // since the edits were last forgotten, or holds, keeps what it shows.
     void showReceived(int key, int value);
+    // The user's moves the sliders keep over received values, until the main window knows
+    // no reply can be older than them.
+    void forgetEdits();
+    // A move not sent yet: a gesture that has not rested, or a slider still held.
+    bool sendPending() const;
     // What the device is to get for the key: the kept value, or the slider's.
     int valueForDevice(int key) const;
     // Every slider at `value`, as the user's own change.
@@ -48,4 +54,5 @@ public slots:
 private:
     int keyOf(QObject *object) const;
     QVector<int> kept; // per key: the received value not shown as it is, or noValue
+    QVector<bool> edited; // per key: moved by the user
 };

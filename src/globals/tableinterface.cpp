@@ -186,6 +186,7 @@ void TableInterface::slotMouseClicked(int x, int y)
     }
     emit signalUpdateCol(x, y);
     slotEditUserTable(x, y);
+    strokeUnsent = true;
 }
 
 void TableInterface::slotEditUserTable(int x, int y)
@@ -194,6 +195,21 @@ void TableInterface::slotEditUserTable(int x, int y)
     if (x < 0 || x > 127)
         return;
     shownUserTable()[size_t(x)] = (unsigned char)(y & 0xFF);
+    edited[&shownUserTable() == &userTable1 ? 0 : 1][size_t(x)] = true;
+}
+
+bool TableInterface::entryEdited(int userTableNum, int entry) const
+{
+    if (userTableNum < 1 || userTableNum > 2 || entry < 0 || entry > 127)
+        return false;
+    return edited[size_t(userTableNum - 1)][size_t(entry)];
+}
+
+void TableInterface::forgetEdits()
+{
+    for (auto &table : edited)
+        table.fill(false);
+    strokeUnsent = false;
 }
 
 void TableInterface::slotSendTablesToBoard()
@@ -202,6 +218,7 @@ void TableInterface::slotSendTablesToBoard()
     if (!customShown() || !usable)
         return;
     qDebug() << "Send Tables to Board--- update globals";
+    strokeUnsent = false;
     emit signalSendUserTables();
 }
 
@@ -220,6 +237,7 @@ void TableInterface::slotSetCustomTemplate()
         emit signalUpdateCol(col, source[col]);
         target[size_t(col)] = source[col];
     }
+    edited[&target == &userTable1 ? 0 : 1].fill(true);
     slotSendTablesToBoard();
 }
 

@@ -90,7 +90,10 @@ private slots:
         QCOMPARE(console.size(), 1);
         QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("Setting CV Trims to default settings...\n"));
 
-        // After the reply an ordinary send carries the trims as they are: 1.05 as 105, -5 as FF FB.
+        // After the reply to a linked device's request an ordinary send carries the trims as they
+        // are: 1.05 as 105, -5 as FF FB.
+        mw.deviceLinked = true;
+        mw.slotSendGlobalsRequest();
         mw.slotEnableGlobalsWindows();
         sent = sendNow(mw, false);
         QCOMPARE(int(sent.trims[0]), 105);

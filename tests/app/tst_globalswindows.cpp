@@ -14,6 +14,8 @@
 #include <QQuickWindow>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 using namespace MidiTest;
 using Settings = EmulatorGlobals::Settings;
@@ -42,6 +44,53 @@ QString describe(const Settings &s)
         .arg(s.offsets[2])
         .arg(s.dimKeys)
         .arg(s.brightKeys);
+}
+
+// The left button over a widget of a shown window, delivered by the window system as the
+// user's mouse is: pressed, moved while held (or hovering), released.
+void mouse(QWidget *widget, QEvent::Type type, QPoint at)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint inWindow = widget->mapTo(widget->window(), at);
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+    else if (type == QEvent::MouseButtonRelease)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow);
+    else
+        QTest::mouseMove(window, inWindow);
+}
+
+QPoint handleCentre(const QSlider *slider)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.singleStep = slider->singleStep();
+    opt.pageStep = slider->pageStep();
+    opt.upsideDown = slider->orientation() == Qt::Vertical ? !slider->invertedAppearance() : slider->invertedAppearance();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+}
+
+// A stroke on the curve view: columns 0 to 9, each drawn at value 127 - (y - 14) / 4; the
+// values it leaves in the table.
+QList<int> drawStroke(QQuickWidget *view)
+{
+    QList<int> values;
+    mouse(view, QEvent::MouseMove, QPoint(16, 400));
+    mouse(view, QEvent::MouseButtonPress, QPoint(16, 400));
+    for (int col = 0; col < 10; ++col) {
+        const int y = 400 - 8 * col;
+        if (col > 0)
+            mouse(view, QEvent::MouseMove, QPoint(16 + 4 * col, y));
+        values << 127 - (y - 14) / 4;
+    }
+    mouse(view, QEvent::MouseButtonRelease, QPoint(52, 328));
+    return values;
 }
 } // namespace
 
@@ -91,6 +140,47 @@ private:
     {
         QVERIFY(QMetaObject::invokeMethod(&mw(), slot));
         QVERIFY(waitUntil([&] { return windowsUsable(); }, 8000, [&] { mw().slotSendGlobalsRequest(); }, 2000));
+    }
+
+    // Opens a window from the Hardware menu with the mouse and waits for the device's values;
+    // a request the test server lost is made again as a user would, by choosing it again.
+    void openFromMenu(const QString &entry)
+    {
+        editor->chooseFromMenu(QStringLiteral("Hardware"), entry);
+        QVERIFY(waitUntil([&] { return windowsUsable(); }, 8000,
+                          [&] { editor->chooseFromMenu(QStringLiteral("Hardware"), entry); }, 2000));
+    }
+
+    // A trim typed into its box: clicked, all selected, the digits typed.
+    void typeInto(QAbstractSpinBox *box, const QString &text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+
+    // A slider's handle pressed and dragged `pixels` up (down when negative), still held.
+    void grabAndDrag(QSlider *slider, int pixels)
+    {
+        const QPoint from = handleCentre(slider);
+        mouse(slider, QEvent::MouseMove, from);
+        mouse(slider, QEvent::MouseButtonPress, from);
+        for (int step = 1; step <= qAbs(pixels); ++step)
+            mouse(slider, QEvent::MouseMove, from - QPoint(0, pixels > 0 ? step : -step));
+        QVERIFY(slider->isSliderDown());
+    }
+    void letGo(QSlider *slider)
+    {
+        mouse(slider, QEvent::MouseButtonRelease, handleCentre(slider));
+        QVERIFY(!slider->isSliderDown());
+    }
+
+    // The emulator answering at once, and as late as a slow device does within the time-out.
+    static void replyTimings()
+    {
+        QTest::addColumn<int>("replyDelayMs");
+        QTest::newRow("reply at once") << 0;
+        QTest::newRow("reply late") << 1200;
     }
 
     void waitForStored(int count)
@@ -238,22 +328,11 @@ private slots:
         openAndRead("slotOpenTableInterface");
         TableInterface *tables = mw().tableInterface;
         tables->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
-        QQuickWidget *view = tables->quickWidget;
-        auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                              buttons, Qt::NoModifier);
-            QApplication::sendEvent(view, &event);
-        };
-        // Columns 0 to 9 drawn at value 127 - (y - 14) / 4.
-        send(QEvent::MouseMove, QPoint(16, 400), Qt::NoButton);
-        send(QEvent::MouseButtonPress, QPoint(16, 400), Qt::LeftButton);
-        for (int col = 1; col < 10; ++col)
-            send(QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, QPoint(52, 328), Qt::NoButton);
+        const QList<int> drawn = drawStroke(tables->quickWidget);
         waitForStored(1);
         Settings expected = afterSendingBack(Settings::distinctive());
         for (int col = 0; col < 10; ++col)
-            expected.table1[size_t(col)] = uchar(127 - (400 - 8 * col - 14) / 4);
+            expected.table1[size_t(col)] = uchar(drawn.at(col));
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
     }
@@ -346,6 +425,191 @@ private slots:
         openAndRead("slotOpenPerKeySensitivitiesWindow");
         QVERIFY(device().requests() >= 2);
         QVERIFY(mw().tableInterface->isUsable());
+    }
+
+    // A trim typed and another window opened before the trim's send: the reply to that
+    // opening does not put the old trim back, and the send carries the typed one.
+    void replyKeepsATypedTrim_data() { replyTimings(); }
+    void replyKeepsATypedTrim()
+    {
+        QFETCH(int, replyDelayMs);
+        openFromMenu(QStringLiteral("CV Trims..."));
+        device().setReplyDelay(replyDelayMs);
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        typeInto(cv->form.voTrim, QStringLiteral("1.02"));
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Tables..."));
+        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.trims[0] = 102;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(cv->form.voTrim->value(), 1.02);
+    }
+
+    // A key stepped with the arrow key, then Tables opened before the step was sent.
+    void replyKeepsAKeyStep_data() { replyTimings(); }
+    void replyKeepsAKeyStep()
+    {
+        QFETCH(int, replyDelayMs);
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        device().setReplyDelay(replyDelayMs);
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        QSlider *slider = mw().perKeyWindow->slider(5);
+        QCOMPARE(slider->value(), 44);
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Up);
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Tables..."));
+        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.perKey[4] = 45;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(slider->value(), 45);
+    }
+
+    // A stroke drawn while Per Key's request is out stays in the window, and the next slider
+    // release sends it again, not the curve the reply held.
+    void replyKeepsAStroke_data() { replyTimings(); }
+    void replyKeepsAStroke()
+    {
+        QFETCH(int, replyDelayMs);
+        openFromMenu(QStringLiteral("Tables..."));
+        TableInterface *tables = mw().tableInterface;
+        tables->form.TableMenu->setFocus();
+        QTest::keyClick(tables->form.TableMenu, Qt::Key_End);
+        QCOMPARE(tables->form.TableMenu->currentText(), QStringLiteral("Custom 2"));
+        device().setReplyDelay(replyDelayMs);
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Per Key Sensitivities..."));
+        const QList<int> drawn = drawStroke(tables->quickWidget);
+        waitForStored(1);
+        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+        QTest::qWait(100);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        for (int col = 0; col < 10; ++col)
+            expected.table2[size_t(col)] = uchar(drawn.at(col));
+        for (int col = 0; col < 10; ++col)
+            QCOMPARE(int(tables->userTable2[size_t(col)]), drawn.at(col));
+
+        QSlider *slider = mw().perKeyWindow->slider(3);
+        grabAndDrag(slider, 10);
+        letGo(slider);
+        waitForStored(2);
+        expected.perKey[2] = uchar(slider->value());
+        QVERIFY(slider->value() > 42);
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // A slider held while a reply lands stays where the user holds it; let go, it sends that.
+    void heldSliderStaysPut_data() { replyTimings(); }
+    void heldSliderStaysPut()
+    {
+        QFETCH(int, replyDelayMs);
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        device().setReplyDelay(replyDelayMs);
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("CV Trims..."));
+        mw().perKeyWindow->raise();
+        QSlider *slider = mw().perKeyWindow->slider(3);
+        grabAndDrag(slider, 20);
+        const int held = slider->value();
+        QVERIFY(held > 50);
+        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(slider->value(), held);
+        letGo(slider);
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.perKey[2] = uchar(held);
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(slider->value(), held);
+    }
+
+    // A reply that comes after the windows gave up on it changes nothing: not the edits made
+    // since, and not windows still waiting for their first values. At the real time-out.
+    void replyAfterTheTimeOutChangesNothing_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("windows read, key stepped after the time-out") << true;
+        QTest::newRow("windows waiting for their first values") << false;
+    }
+    void replyAfterTheTimeOutChangesNothing()
+    {
+        QFETCH(bool, readBefore);
+        if (readBefore)
+            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        device().setReplyDelay(4500); // 1.5 s after the 3 s time-out
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("CV Trims..."));
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        if (!readBefore) {
+            QVERIFY(waitUntil([&] { return cv->form.masterFrame->text() == QLatin1String("No reply from the device"); },
+                              5000));
+            QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+            QTest::qWait(100);
+            QCOMPARE(cv->form.masterFrame->text(), QStringLiteral("No reply from the device"));
+            QVERIFY(!cv->form.masterFrame->isHidden());
+            QVERIFY(!mw().tableInterface->isUsable());
+            QCOMPARE(cv->form.voTrim->value(), 1.0);
+            QCOMPARE(received(EmulatorGlobals::messageSize).size(), 0);
+            return;
+        }
+        QTest::qWait(3300);
+        QVERIFY(replies.isEmpty());
+        QSlider *slider = mw().perKeyWindow->slider(5);
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Up);
+        waitForStored(1);
+        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
+        QTest::qWait(100);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.perKey[4] = 45;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(slider->value(), 45);
+    }
+
+    // A CV Trims window left open over an unplug and a replug reads the new link's values and
+    // then takes a typed trim, without being opened again.
+    void openWindowTakesEditsAfterARelink()
+    {
+        openFromMenu(QStringLiteral("CV Trims..."));
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
+        QCOMPARE(cv->form.masterFrame->text(), QStringLiteral("Velkora Not Connected"));
+        QVERIFY(cv->isVisible());
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        link();
+        QVERIFY(waitUntil([&] { return cv->form.masterFrame->isHidden(); }, 8000));
+        QCOMPARE(cv->form.voTrim->value(), 0.95);
+        emulator->clearReceived();
+        typeInto(cv->form.voTrim, QStringLiteral("1.04"));
+        waitForStored(1);
+        Settings expected = afterSendingBack(Settings::distinctive());
+        expected.trims[0] = 104;
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // A trim still waiting for its send when the link drops goes with the link: the windows say
+    // the device is not connected, and ask nothing.
+    void pendingTrimStopsWithTheLink()
+    {
+        openFromMenu(QStringLiteral("CV Trims..."));
+        CvTrimsInterface *cv = mw().cvTrimsInterface;
+        typeInto(cv->form.voTrim, QStringLiteral("1.01"));
+        emulator->unplug();
+        // Still typing while the cable goes: the send is always waiting when the editor notices.
+        for (int n = 0; mw().deviceLinked && n < 100; ++n) {
+            typeInto(cv->form.voTrim, n % 2 ? QStringLiteral("1.01") : QStringLiteral("1.02"));
+            QTest::qWait(50);
+        }
+        QVERIFY(!mw().deviceLinked);
+        QTest::qWait(600);
+        QCOMPARE(cv->form.masterFrame->text(), QStringLiteral("Velkora Not Connected"));
+        QCOMPARE(mw().uiPerKey->masterFrame->text(), QStringLiteral("Velkora Not Connected"));
+        QVERIFY(!cv->form.masterFrame->isHidden());
     }
 };
 

@@ -79,6 +79,8 @@ signals:
 private:
     static void inputCallback(double, std::vector<unsigned char> *message, void *self);
     void receive(const QByteArray &bytes);
+    // Sends the replies `delayMs` from now, from the emulator's own thread.
+    void sendLater(const QList<QByteArray> &replies, int delayMs);
 
     MidiPlatform::ErrorTrap trap;
     std::unique_ptr<RtMidiIn> in;
