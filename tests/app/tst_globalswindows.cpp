@@ -176,11 +176,12 @@ private:
     }
 
     // The emulator answering at once, and as late as a slow device does within the time-out.
+    static constexpr int lateReplyMs = 1200;
     static void replyTimings()
     {
         QTest::addColumn<int>("replyDelayMs");
         QTest::newRow("reply at once") << 0;
-        QTest::newRow("reply late") << 1200;
+        QTest::newRow("reply late") << lateReplyMs;
     }
 
     void waitForStored(int count)
@@ -427,45 +428,46 @@ private slots:
         QVERIFY(mw().tableInterface->isUsable());
     }
 
-    // A trim typed and another window opened before the trim's send: the reply to that
-    // opening does not put the old trim back, and the send carries the typed one.
-    void replyKeepsATypedTrim_data() { replyTimings(); }
-    void replyKeepsATypedTrim()
+    // An edit waiting for its send (a trim's delay, a key step's rest) when another window is
+    // opened: the reply to that opening does not put the old value back, and the send carries
+    // the edited one.
+    void replyKeepsAnEditWaitingToBeSent_data()
     {
-        QFETCH(int, replyDelayMs);
-        openFromMenu(QStringLiteral("CV Trims..."));
-        device().setReplyDelay(replyDelayMs);
-        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
-        CvTrimsInterface *cv = mw().cvTrimsInterface;
-        typeInto(cv->form.voTrim, QStringLiteral("1.02"));
-        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Tables..."));
-        QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
-        waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
-        expected.trims[0] = 102;
-        COMPARE_SETTINGS(device().settings(), expected);
-        QCOMPARE(cv->form.voTrim->value(), 1.02);
+        QTest::addColumn<bool>("trim");
+        QTest::addColumn<int>("replyDelayMs");
+        for (bool trim : {true, false})
+            for (int delay : {0, lateReplyMs})
+                QTest::newRow(qPrintable(QStringLiteral("%1, reply %2")
+                                             .arg(trim ? "trim typed" : "key stepped", delay ? "late" : "at once")))
+                    << trim << delay;
     }
-
-    // A key stepped with the arrow key, then Tables opened before the step was sent.
-    void replyKeepsAKeyStep_data() { replyTimings(); }
-    void replyKeepsAKeyStep()
+    void replyKeepsAnEditWaitingToBeSent()
     {
+        QFETCH(bool, trim);
         QFETCH(int, replyDelayMs);
-        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        openFromMenu(trim ? QStringLiteral("CV Trims...") : QStringLiteral("Per Key Sensitivities..."));
         device().setReplyDelay(replyDelayMs);
         QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
+        Settings expected = afterSendingBack(Settings::distinctive());
+        QDoubleSpinBox *trimBox = mw().cvTrimsInterface->form.voTrim;
         QSlider *slider = mw().perKeyWindow->slider(5);
-        QCOMPARE(slider->value(), 44);
-        slider->setFocus();
-        QTest::keyClick(slider, Qt::Key_Up);
+        if (trim) {
+            typeInto(trimBox, QStringLiteral("1.02"));
+            expected.trims[0] = 102;
+        } else {
+            QCOMPARE(slider->value(), 44);
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_Up);
+            expected.perKey[4] = 45;
+        }
         editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Tables..."));
         QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
-        expected.perKey[4] = 45;
         COMPARE_SETTINGS(device().settings(), expected);
-        QCOMPARE(slider->value(), 45);
+        if (trim)
+            QCOMPARE(trimBox->value(), 1.02);
+        else
+            QCOMPARE(slider->value(), 45);
     }
 
     // A stroke drawn while Per Key's request is out stays in the window, and the next slider
