@@ -189,6 +189,8 @@ public slots:
     void slotSendPendingGlobals();
     void slotGlobalsReplyTimeout();
     void slotGlobalsLinkChanged(bool connected);
+    // "Dim Keys" or "Bright Keys" finished: sends only when its value was changed.
+    void slotKeyBrightnessEdited();
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -257,6 +259,10 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
+    // Key brightness: 0 dim, 1 bright. The box, and what the device is to get from it.
+    QSpinBox *keyBrightnessBox(int which) const;
+    int keyBrightnessForDevice(int which) const;
+    void showReceivedKeyBrightness(int which, int value);
     // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();
     void coupleThresholds();
@@ -293,6 +299,9 @@ private:
     // Global settings have come from the device on this link; an edit before waits for them.
     bool globalsReceivedForLink = false;
     bool globalsSendPending = false;
+    // Dim and bright keys as the device holds them, read from it or sent to it; a box still
+    // showing that value carries it, as it came.
+    int keyBrightnessHeld[2] = {0, 0};
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };

@@ -44,12 +44,14 @@ struct GlobalsSection
     int first;
     int size;
 };
-constexpr std::array<GlobalsSection, 5> kGlobalsSections = {{
+constexpr std::array<GlobalsSection, 6> kGlobalsSections = {{
     {"Per Key Sensitivities", 0, 25},
     {"Table 1", 25, 128},
     {"Table 2", 153, 128},
     {"CV Trims", 281, 3},
     {"CV Offsets", 284, 6},
+    // Dim and bright keys, where a globals message carries them.
+    {"Key Brightness", 290, 2},
 }};
 constexpr int kGlobalsCvOffsetsFirst = 284;
 

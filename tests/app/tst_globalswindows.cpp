@@ -1,6 +1,7 @@
 // The global-settings windows through the real main window against the device emulator over
 // the MIDI system: what opening a window asks and shows, what each edit sends (decoded by the
-// emulator), and that nothing is sent over settings the editor has not read.
+// emulator), that nothing is sent over settings the editor has not read, and nothing for a
+// visit or a click that changes no value.
 
 #include "cvtrimsinterface.h"
 #include "devicetestsupport.h"
@@ -10,10 +11,14 @@
 #include "syncvelkoradialog.h"
 #include "tableinterface.h"
 
+#include <QLineEdit>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
 
 using namespace MidiTest;
 using Settings = EmulatorGlobals::Settings;
@@ -21,15 +26,6 @@ using Settings = EmulatorGlobals::Settings;
 namespace {
 const QByteArray request = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
 
-
-// What the device holds after the editor sent back what it read: the key brightness values
-// are never read, so they are the Settings tab's.
-Settings afterSendingBack(Settings s)
-{
-    s.dimKeys = 4;
-    s.brightKeys = 20;
-    return s;
-}
 
 QString describe(const Settings &s)
 {
@@ -90,7 +86,66 @@ private:
     void openAndRead(const char *slot)
     {
         QVERIFY(QMetaObject::invokeMethod(&mw(), slot));
+        waitForTheDevicesValues();
+    }
+    void openFromHardwareMenu(const QString &entry)
+    {
+        QAction *action = editor->menuEntry(QStringLiteral("Hardware"), entry);
+        QVERIFY2(action && action->isEnabled(), qPrintable(entry));
+        action->trigger();
+        waitForTheDevicesValues();
+    }
+    void waitForTheDevicesValues()
+    {
         QVERIFY(waitUntil([&] { return windowsUsable(); }, 8000, [&] { mw().slotSendGlobalsRequest(); }, 2000));
+    }
+
+    // A mouse event as the system delivers it; a move carries the buttons held.
+    static void sendMouse(QWidget *to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, to->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    }
+
+    // Where the handle of a slider of the per-key window stands now.
+    static QPoint handleOf(QSlider *slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.singleStep = slider->singleStep();
+        option.pageStep = slider->pageStep();
+        option.upsideDown = !slider->invertedAppearance(); // vertical: the maximum at the top
+        option.subControls = QStyle::SC_All;
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    }
+
+    QSpinBox *settingsBox(const char *name) { return mw().findChild<QSpinBox *>(QLatin1String(name)); }
+    // The Settings tab turned to, with the main window in front, as the user works in it.
+    void turnToSettings()
+    {
+        auto *tabs = mw().findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(mw().findChild<QWidget *>(QStringLiteral("tab_settings")));
+        mw().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&mw()));
+    }
+    void clickInto(QSpinBox *box)
+    {
+        QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+    }
+    int sysExSent()
+    {
+        int count = 0;
+        for (const QByteArray &bytes : emulator->receivedBytes())
+            count += uchar(bytes.at(0)) == 0xF0;
+        return count;
     }
 
     void waitForStored(int count)
@@ -172,6 +227,8 @@ private slots:
         QCOMPARE(cv->form.oneTwoVoOffset->value(), 127);
         QCOMPARE(cv->oneTwoVoOffset, 300);
         QCOMPARE(cv->form.hzVoltOffset->value(), -127);
+        QCOMPARE(settingsBox("SEQ_dim_keys")->value(), 7);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
 
         // A user curve shown is the device's.
         mw().tableInterface->form.TableMenu->setCurrentText(QStringLiteral("Custom 2"));
@@ -195,7 +252,7 @@ private slots:
         slider->setSliderDown(false);
         waitForStored(1);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey[6] = 90;
         COMPARE_SETTINGS(device().settings(), expected);
 
@@ -214,7 +271,7 @@ private slots:
         QTest::mouseClick(mw().perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")),
                           Qt::LeftButton);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey.fill(64);
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -227,7 +284,7 @@ private slots:
         dim->setValue(9);
         emit dim->editingFinished();
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.dimKeys = 9;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -239,11 +296,7 @@ private slots:
         TableInterface *tables = mw().tableInterface;
         tables->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
         QQuickWidget *view = tables->quickWidget;
-        auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                              buttons, Qt::NoModifier);
-            QApplication::sendEvent(view, &event);
-        };
+        auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) { sendMouse(view, type, at, buttons); };
         // Columns 0 to 9 drawn at value 127 - (y - 14) / 4.
         send(QEvent::MouseMove, QPoint(16, 400), Qt::NoButton);
         send(QEvent::MouseButtonPress, QPoint(16, 400), Qt::LeftButton);
@@ -251,11 +304,139 @@ private slots:
             send(QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
         send(QEvent::MouseButtonRelease, QPoint(52, 328), Qt::NoButton);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         for (int col = 0; col < 10; ++col)
             expected.table1[size_t(col)] = uchar(127 - (400 - 8 * col - 14) / 4);
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
+    }
+
+    // Clicking into "Dim Keys" and "Bright Keys" and leaving them as they were asks and sends
+    // nothing; a value typed there goes out with the other as the device holds it.
+    void keyBrightnessVisitIsNoEdit_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("device's settings not read yet") << false;
+        QTest::newRow("device's settings read") << true;
+    }
+
+    void keyBrightnessVisitIsNoEdit()
+    {
+        QFETCH(bool, readFirst);
+        QSpinBox *dim = settingsBox("SEQ_dim_keys");
+        QSpinBox *bright = settingsBox("SEQ_bright_keys");
+        if (readFirst) {
+            openFromHardwareMenu(QStringLiteral("Per Key Sensitivities..."));
+            mw().perKeyWindow->close();
+            QCOMPARE(dim->value(), 7);
+            QCOMPARE(bright->value(), 15);
+        }
+        turnToSettings();
+        emulator->clearReceived();
+        const int requests = device().requests();
+        clickInto(dim);
+        clickInto(bright);
+        QVERIFY(!dim->hasFocus());
+        QTest::keyClick(bright, Qt::Key_Return);
+        QTest::keyClick(bright, Qt::Key_Tab);
+        QVERIFY(!bright->hasFocus());
+        QTest::qWait(500);
+        QCOMPARE(sysExSent(), 0);
+        QCOMPARE(device().requests(), requests);
+        QCOMPARE(device().stored(), 0);
+
+        clickInto(dim);
+        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dim, QStringLiteral("9"));
+        QTest::keyClick(dim, Qt::Key_Tab);
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 9;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(bright->value(), 15);
+    }
+
+    // A slider pressed and released by the mouse without moving sends nothing and keeps what
+    // the key holds, also a value it cannot show; dragged, it sends that key's new value with
+    // everything else as the device holds it.
+    void sliderClickWithoutMoveIsNoEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("key holding 46") << 7 << 46;
+        QTest::newRow("key holding 200, shown as 32") << 25 << 32;
+    }
+
+    void sliderClickWithoutMoveIsNoEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(int, shown);
+        openFromHardwareMenu(QStringLiteral("Per Key Sensitivities..."));
+        PerKeySensitivities *window = mw().perKeyWindow;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSlider *slider = window->slider(key);
+        QCOMPARE(slider->value(), shown);
+        emulator->clearReceived();
+        QSignalSpy pressed(slider, SIGNAL(sliderPressed()));
+        QSignalSpy released(slider, SIGNAL(sliderReleased()));
+        const QPoint handle = handleOf(slider);
+        for (int click = 0; click < 2; ++click) {
+            sendMouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+            sendMouse(slider, QEvent::MouseButtonRelease, handle, Qt::NoButton);
+        }
+        QCOMPARE(pressed.size(), 2); // the handle itself was taken
+        QCOMPARE(released.size(), 2);
+        QTest::qWait(500);
+        QCOMPARE(sysExSent(), 0);
+        QCOMPARE(slider->value(), shown);
+        QCOMPARE(device().stored(), 0);
+
+        sendMouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+        sendMouse(slider, QEvent::MouseMove, handle - QPoint(0, 15), Qt::LeftButton);
+        sendMouse(slider, QEvent::MouseButtonRelease, handle - QPoint(0, 15), Qt::NoButton);
+        const int moved = slider->value();
+        QVERIFY2(moved > shown, qPrintable(QString::number(moved)));
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.perKey[size_t(key - 1)] = uchar(moved);
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // The Tables window closed in the middle of a stroke: the stroke goes to the device as a
+    // release would send it, the window shows it when opened again, and the next stroke's
+    // first point is drawn.
+    void strokeEndedByClosingTheWindow()
+    {
+        openFromHardwareMenu(QStringLiteral("Tables..."));
+        TableInterface *tables = mw().tableInterface;
+        QVERIFY(QTest::qWaitForWindowExposed(tables));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(tables->form.TableMenu, Qt::Key_Down);
+        QCOMPARE(tables->form.TableMenu->currentText(), QStringLiteral("Custom 1"));
+        QQuickWidget *view = tables->quickWidget;
+        auto valueAt = [](int y) { return uchar(127 - (y - 14) / 4); };
+
+        sendMouse(view, QEvent::MouseMove, QPoint(16, 400), Qt::NoButton);
+        sendMouse(view, QEvent::MouseButtonPress, QPoint(16, 400), Qt::LeftButton);
+        for (int col = 1; col < 5; ++col)
+            sendMouse(view, QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
+        tables->close();
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        for (int col = 0; col < 5; ++col)
+            expected.table1[size_t(col)] = valueAt(400 - 8 * col);
+        COMPARE_SETTINGS(device().settings(), expected);
+
+        openFromHardwareMenu(QStringLiteral("Tables..."));
+        QVERIFY(QTest::qWaitForWindowExposed(tables));
+        QCOMPARE(tables->form.TableMenu->currentText(), QStringLiteral("Custom 1"));
+        QVERIFY(tables->userTable1 == expected.table1);
+        sendMouse(view, QEvent::MouseMove, QPoint(96, 200), Qt::NoButton);
+        sendMouse(view, QEvent::MouseButtonPress, QPoint(96, 200), Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, QPoint(96, 200), Qt::NoButton);
+        waitForStored(2);
+        expected.table1[20] = valueAt(200);
+        COMPARE_SETTINGS(device().settings(), expected);
     }
 
     // Trims typed: one message 250 ms after the last change.
@@ -267,7 +448,7 @@ private slots:
         cv->form.voTrim->setValue(1.02);
         cv->form.hzVoltOffset->setValue(-100);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.trims[0] = 102;
         expected.offsets[2] = -100;
         COMPARE_SETTINGS(device().settings(), expected);
@@ -291,7 +472,7 @@ private slots:
         QCOMPARE(sysEx.size(), 2);
         QCOMPARE(sysEx.at(0), request);
         QCOMPARE(sysEx.at(1).size(), EmulatorGlobals::messageSize);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.brightKeys = 12;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -304,6 +485,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&mw(), "slotOpenCvTrimsInterface"));
         QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("Receiving Data..."));
         auto *dim = mw().findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
+        dim->setValue(9);
         emit dim->editingFinished();
         QVERIFY(waitUntil([&] { return mw().cvTrimsInterface->form.masterFrame->text() != QLatin1String("Receiving Data..."); },
                           6000));
@@ -318,7 +500,9 @@ private slots:
         device().setAnswering(true);
         openAndRead("slotOpenTableInterface");
         waitForStored(1);
-        COMPARE_SETTINGS(device().settings(), afterSendingBack(Settings::distinctive()));
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 9;
+        COMPARE_SETTINGS(device().settings(), expected);
     }
 
     // When the link goes, the windows take no more edits until the next device has answered.
