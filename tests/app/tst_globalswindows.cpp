@@ -12,6 +12,7 @@
 #include "tableinterface.h"
 
 #include <QLineEdit>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSlider>
@@ -421,6 +422,7 @@ private slots:
         for (int col = 1; col < 5; ++col)
             sendMouse(view, QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
         tables->close();
+        QVERIFY(!view->rootObject()->findChild<QQuickItem *>(QStringLiteral("mousearea"))->property("pressed").toBool());
         waitForStored(1);
         Settings expected = Settings::distinctive();
         for (int col = 0; col < 5; ++col)
