@@ -53,14 +53,15 @@ void MainWindow::destroyGlobalsWindows()
 void MainWindow::wireGlobals()
 {
     // They are global settings, not preset parameters.
-    for (const char *name : {"SEQ_dim_keys", "SEQ_bright_keys"})
-        wire(findChild<QSpinBox *>(QLatin1String(name)), SIGNAL(editingFinished()), this,
-             SLOT(slotEncodeGlobals()));
+    for (int which = 0; which < 2; ++which) {
+        QSpinBox *box = keyBrightnessBox(which);
+        keyBrightnessHeld[which] = box ? box->value() : 0;
+        wire(box, SIGNAL(editingFinished()), this, SLOT(slotKeyBrightnessEdited()));
+    }
     wire(sysExCodec, SIGNAL(signalRestoreGlobals()), this, SLOT(slotEncodeGlobals()));
     wire(perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")), SIGNAL(clicked()), this,
          SLOT(slotResetPerKeySensitivities()));
-    for (int key = 1; key <= PerKeySensitivities::keyCount; ++key)
-        wire(perKeyWindow->slider(key), SIGNAL(sliderReleased()), this, SLOT(slotEncodeGlobals()));
+    // A released slider reaches it through the window, which knows whether it was moved.
     wire(perKeyWindow, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
     wire(tableInterface, SIGNAL(signalSendUserTables()), this, SLOT(slotEncodeGlobals()));
     wire(cvTrimsInterface, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
@@ -170,6 +171,7 @@ void MainWindow::forgetGlobalsEdits()
     perKeyWindow->forgetEdits();
     tableInterface->forgetEdits();
     cvTrimsInterface->forgetEdits();
+    keyBrightnessEdited[0] = keyBrightnessEdited[1] = false;
 }
 
 void MainWindow::slotSendPendingGlobals()
@@ -264,6 +266,11 @@ void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
         take("oneTwoVoTrim", cv->oneTwoVoTrim, qint8(bytes.at(1)) / 100.0);
         take("hzVoltTrim", cv->hzVoltTrim, qint8(bytes.at(2)) / 100.0);
         cv->slotShowTrims();
+    } else if (section == QLatin1String("Key Brightness")) {
+        if (!sized(2))
+            return;
+        showReceivedKeyBrightness(0, uchar(bytes.at(0)));
+        showReceivedKeyBrightness(1, uchar(bytes.at(1)));
     } else if (section == QLatin1String("CV Offsets")) {
         if (!sized(6))
             return;
@@ -322,10 +329,10 @@ void MainWindow::slotEncodeGlobals()
                 << cvTrimsInterface->oneTwoVoOffset << cvTrimsInterface->hzVoltOffset;
     }
     qDebug() << "size of globals0" << globals.size();
-    const auto *dimKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
-    const auto *brightKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_bright_keys"));
-    const int dimKeyVal = dimKeys ? qint8(dimKeys->value()) : 0;
-    const int brightKeyVal = brightKeys ? qint8(brightKeys->value()) : 0;
+    for (int which = 0; which < 2; ++which)
+        keyBrightnessHeld[which] = keyBrightnessForDevice(which);
+    const int dimKeyVal = qint8(keyBrightnessHeld[0]);
+    const int brightKeyVal = qint8(keyBrightnessHeld[1]);
     globals << dimKeyVal << brightKeyVal;
     qDebug() << "size of globals1" << globals.size();
     qDebug() << "dimKeyVal: " << dimKeyVal;
@@ -337,4 +344,50 @@ void MainWindow::slotResetPerKeySensitivities()
 {
     perKeyWindow->setAll(64);
     slotEncodeGlobals();
+}
+
+QSpinBox *MainWindow::keyBrightnessBox(int which) const
+{
+    return findChild<QSpinBox *>(which == 0 ? QStringLiteral("SEQ_dim_keys") : QStringLiteral("SEQ_bright_keys"));
+}
+
+int MainWindow::keyBrightnessForDevice(int which) const
+{
+    const QSpinBox *box = keyBrightnessBox(which);
+    if (!box)
+        return keyBrightnessHeld[which];
+    const int held = keyBrightnessHeld[which];
+    return box->value() == qBound(box->minimum(), held, box->maximum()) ? held : box->value();
+}
+
+void MainWindow::showReceivedKeyBrightness(int which, int value)
+{
+    QSpinBox *box = keyBrightnessBox(which);
+    // A value the user changed and that has not gone out yet stays; it goes out next.
+    const bool unsent = box && box->value() != qBound(box->minimum(), keyBrightnessHeld[which], box->maximum());
+    // One changed and sent since the request: the device holds what was sent, not the reply's.
+    if (keyBrightnessEdited[which] && !unsent)
+        return;
+    keyBrightnessHeld[which] = value;
+    if (!box || unsent)
+        return;
+    if (value < box->minimum() || value > box->maximum())
+        qInfo().noquote() << "Globals:" << box->objectName() << "holds" << value << "- shown as"
+                          << qBound(box->minimum(), value, box->maximum()) << "and kept";
+    box->setValue(value);
+}
+
+void MainWindow::slotKeyBrightnessEdited()
+{
+    for (int which = 0; which < 2; ++which) {
+        const QSpinBox *box = keyBrightnessBox(which);
+        if (!box || box != sender())
+            continue;
+        // Visiting the box, or leaving it at the value it showed, changes nothing.
+        if (box->value() == qBound(box->minimum(), keyBrightnessHeld[which], box->maximum()))
+            return;
+        keyBrightnessEdited[which] = true;
+        slotEncodeGlobals();
+        return;
+    }
 }

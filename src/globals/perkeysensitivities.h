@@ -9,9 +9,9 @@ class QSlider;
 class QTimer;
 
 // The "Per Key Sensitivities" window: one slider per key of the device, laid out as its
-// keyboard. The main window sets the sliders from the device and sends on release; a slider
-// moved by keyboard, wheel or a click beside the handle asks for a send once the gesture
-// has rested, as a release does.
+// keyboard. The main window sets the sliders from the device; a slider the user moved asks for
+// a send on release, and one moved by keyboard, wheel or a click beside the handle once the
+// gesture has rested. A gesture that leaves every slider where it was asks for nothing.
 class PerKeySensitivities : public QWidget
 {
     Q_OBJECT
@@ -48,11 +48,14 @@ signals:
 public slots:
     void slotEnable(bool state);
     void slotSliderAction(int action);
-    void slotSliderPressed();
+    void slotSliderReleased();
     void slotGestureEnded();
 
 private:
     int keyOf(QObject *object) const;
-    QVector<int> kept; // per key: the received value not shown as it is, or noValue
+    // Takes every slider the user moved off the value it showed as an edit; true if one was.
+    bool takeEdits();
+    QVector<int> kept;    // per key: the received value not shown as it is, or noValue
+    QVector<int> shown;   // per key: the value shown when received or last taken as an edit
     QVector<bool> edited; // per key: moved by the user
 };

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 
@@ -252,6 +253,17 @@ void TableInterface::slotLoadTableTemplate()
     qDebug() << "tableName" << tableName;
     if (!tableName.contains(customPrefix))
         slotDisplayTable(tableName);
+}
+
+void TableInterface::hideEvent(QHideEvent *event)
+{
+    // Hidden, the view gets no release: the scene would keep the stroke open, unsent, and
+    // take the next press as part of it. Its mouse area takes the lost grab as the stroke's end.
+    if (QQuickItem *grabber = quickWidget->quickWindow()->mouseGrabberItem()) {
+        qInfo() << "Tables: the window closed during a stroke; the stroke ends here";
+        grabber->ungrabMouse();
+    }
+    QWidget::hideEvent(event);
 }
 
 void TableInterface::slotEnable(bool state)

@@ -63,6 +63,10 @@ public slots:
     void slotEnable(bool state);
     void slotMouseClicked(int x, int y);
 
+protected:
+    // A stroke still drawn when the window goes is ended there, as a release ends it.
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QList<QPushButton *> templateButtons() const;
     bool customShown() const;

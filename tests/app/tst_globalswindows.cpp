@@ -1,6 +1,7 @@
 // The global-settings windows through the real main window against the device emulator over
 // the MIDI system: what opening a window asks and shows, what each edit sends (decoded by the
-// emulator), and that nothing is sent over settings the editor has not read.
+// emulator), that nothing is sent over settings the editor has not read, and nothing for a
+// visit or a click that changes no value.
 
 #include "cvtrimsinterface.h"
 #include "devicetestsupport.h"
@@ -10,12 +11,15 @@
 #include "syncvelkoradialog.h"
 #include "tableinterface.h"
 
+#include <QLineEdit>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTabWidget>
 
 using namespace MidiTest;
 using Settings = EmulatorGlobals::Settings;
@@ -23,15 +27,6 @@ using Settings = EmulatorGlobals::Settings;
 namespace {
 const QByteArray request = QByteArray::fromHex("f0000f3a7a19000100025001743e0010f7");
 
-
-// What the device holds after the editor sent back what it read: the key brightness values
-// are never read, so they are the Settings tab's.
-Settings afterSendingBack(Settings s)
-{
-    s.dimKeys = 4;
-    s.brightKeys = 20;
-    return s;
-}
 
 QString describe(const Settings &s)
 {
@@ -139,6 +134,10 @@ private:
     void openAndRead(const char *slot)
     {
         QVERIFY(QMetaObject::invokeMethod(&mw(), slot));
+        waitForTheDevicesValues();
+    }
+    void waitForTheDevicesValues()
+    {
         QVERIFY(waitUntil([&] { return windowsUsable(); }, 8000, [&] { mw().slotSendGlobalsRequest(); }, 2000));
     }
 
@@ -182,6 +181,37 @@ private:
         QTest::addColumn<int>("replyDelayMs");
         QTest::newRow("reply at once") << 0;
         QTest::newRow("reply late") << lateReplyMs;
+    }
+
+    // A mouse event as the system delivers it; a move carries the buttons held.
+    static void sendMouse(QWidget *to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, to->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    }
+
+    QSpinBox *settingsBox(const char *name) { return mw().findChild<QSpinBox *>(QLatin1String(name)); }
+    // The Settings tab turned to, with the main window in front, as the user works in it.
+    void turnToSettings()
+    {
+        auto *tabs = mw().findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(mw().findChild<QWidget *>(QStringLiteral("tab_settings")));
+        mw().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&mw()));
+    }
+    void clickInto(QSpinBox *box)
+    {
+        QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+    }
+    int sysExSent()
+    {
+        int count = 0;
+        for (const QByteArray &bytes : emulator->receivedBytes())
+            count += uchar(bytes.at(0)) == 0xF0;
+        return count;
     }
 
     void waitForStored(int count)
@@ -263,6 +293,8 @@ private slots:
         QCOMPARE(cv->form.oneTwoVoOffset->value(), 127);
         QCOMPARE(cv->oneTwoVoOffset, 300);
         QCOMPARE(cv->form.hzVoltOffset->value(), -127);
+        QCOMPARE(settingsBox("SEQ_dim_keys")->value(), 7);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
 
         // A user curve shown is the device's.
         mw().tableInterface->form.TableMenu->setCurrentText(QStringLiteral("Custom 2"));
@@ -286,7 +318,7 @@ private slots:
         slider->setSliderDown(false);
         waitForStored(1);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey[6] = 90;
         COMPARE_SETTINGS(device().settings(), expected);
 
@@ -305,7 +337,7 @@ private slots:
         QTest::mouseClick(mw().perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")),
                           Qt::LeftButton);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey.fill(64);
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -318,7 +350,7 @@ private slots:
         dim->setValue(9);
         emit dim->editingFinished();
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.dimKeys = 9;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -331,11 +363,140 @@ private slots:
         tables->form.TableMenu->setCurrentText(QStringLiteral("Custom 1"));
         const QList<int> drawn = drawStroke(tables->quickWidget);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         for (int col = 0; col < 10; ++col)
             expected.table1[size_t(col)] = uchar(drawn.at(col));
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(received(EmulatorGlobals::messageSize).size(), 1);
+    }
+
+    // Clicking into "Dim Keys" and "Bright Keys" and leaving them as they were asks and sends
+    // nothing; a value typed there goes out with the other as the device holds it.
+    void keyBrightnessVisitIsNoEdit_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("device's settings not read yet") << false;
+        QTest::newRow("device's settings read") << true;
+    }
+
+    void keyBrightnessVisitIsNoEdit()
+    {
+        QFETCH(bool, readFirst);
+        QSpinBox *dim = settingsBox("SEQ_dim_keys");
+        QSpinBox *bright = settingsBox("SEQ_bright_keys");
+        if (readFirst) {
+            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+            mw().perKeyWindow->close();
+            QCOMPARE(dim->value(), 7);
+            QCOMPARE(bright->value(), 15);
+        }
+        turnToSettings();
+        emulator->clearReceived();
+        const int requests = device().requests();
+        clickInto(dim);
+        clickInto(bright);
+        QVERIFY(!dim->hasFocus());
+        QTest::keyClick(bright, Qt::Key_Return);
+        QTest::keyClick(bright, Qt::Key_Tab);
+        QVERIFY(!bright->hasFocus());
+        QTest::qWait(500);
+        QCOMPARE(sysExSent(), 0);
+        QCOMPARE(device().requests(), requests);
+        QCOMPARE(device().stored(), 0);
+
+        clickInto(dim);
+        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dim, QStringLiteral("9"));
+        QTest::keyClick(dim, Qt::Key_Tab);
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 9;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(bright->value(), 15);
+    }
+
+    // A slider pressed and released by the mouse without moving sends nothing and keeps what
+    // the key holds, also a value it cannot show; dragged, it sends that key's new value with
+    // everything else as the device holds it.
+    void sliderClickWithoutMoveIsNoEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("key holding 46") << 7 << 46;
+        QTest::newRow("key holding 200, shown as 32") << 25 << 32;
+    }
+
+    void sliderClickWithoutMoveIsNoEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(int, shown);
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        PerKeySensitivities *window = mw().perKeyWindow;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSlider *slider = window->slider(key);
+        QCOMPARE(slider->value(), shown);
+        emulator->clearReceived();
+        QSignalSpy pressed(slider, SIGNAL(sliderPressed()));
+        QSignalSpy released(slider, SIGNAL(sliderReleased()));
+        const QPoint handle = handleCentre(slider);
+        for (int click = 0; click < 2; ++click) {
+            sendMouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+            sendMouse(slider, QEvent::MouseButtonRelease, handle, Qt::NoButton);
+        }
+        QCOMPARE(pressed.size(), 2); // the handle itself was taken
+        QCOMPARE(released.size(), 2);
+        QTest::qWait(500);
+        QCOMPARE(sysExSent(), 0);
+        QCOMPARE(slider->value(), shown);
+        QCOMPARE(device().stored(), 0);
+
+        sendMouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+        sendMouse(slider, QEvent::MouseMove, handle - QPoint(0, 15), Qt::LeftButton);
+        sendMouse(slider, QEvent::MouseButtonRelease, handle - QPoint(0, 15), Qt::NoButton);
+        const int moved = slider->value();
+        QVERIFY2(moved > shown, qPrintable(QString::number(moved)));
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.perKey[size_t(key - 1)] = uchar(moved);
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
+    // The Tables window closed in the middle of a stroke: the stroke goes to the device as a
+    // release would send it, the window shows it when opened again, and the next stroke's
+    // first point is drawn.
+    void strokeEndedByClosingTheWindow()
+    {
+        openFromMenu(QStringLiteral("Tables..."));
+        TableInterface *tables = mw().tableInterface;
+        QVERIFY(QTest::qWaitForWindowExposed(tables));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(tables->form.TableMenu, Qt::Key_Down);
+        QCOMPARE(tables->form.TableMenu->currentText(), QStringLiteral("Custom 1"));
+        QQuickWidget *view = tables->quickWidget;
+        auto valueAt = [](int y) { return uchar(127 - (y - 14) / 4); };
+
+        sendMouse(view, QEvent::MouseMove, QPoint(16, 400), Qt::NoButton);
+        sendMouse(view, QEvent::MouseButtonPress, QPoint(16, 400), Qt::LeftButton);
+        for (int col = 1; col < 5; ++col)
+            sendMouse(view, QEvent::MouseMove, QPoint(16 + 4 * col, 400 - 8 * col), Qt::LeftButton);
+        tables->close();
+        QVERIFY(!view->rootObject()->findChild<QQuickItem *>(QStringLiteral("mousearea"))->property("pressed").toBool());
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        for (int col = 0; col < 5; ++col)
+            expected.table1[size_t(col)] = valueAt(400 - 8 * col);
+        COMPARE_SETTINGS(device().settings(), expected);
+
+        openFromMenu(QStringLiteral("Tables..."));
+        QVERIFY(QTest::qWaitForWindowExposed(tables));
+        QCOMPARE(tables->form.TableMenu->currentText(), QStringLiteral("Custom 1"));
+        QVERIFY(tables->userTable1 == expected.table1);
+        sendMouse(view, QEvent::MouseMove, QPoint(96, 200), Qt::NoButton);
+        sendMouse(view, QEvent::MouseButtonPress, QPoint(96, 200), Qt::LeftButton);
+        sendMouse(view, QEvent::MouseButtonRelease, QPoint(96, 200), Qt::NoButton);
+        waitForStored(2);
+        expected.table1[20] = valueAt(200);
+        COMPARE_SETTINGS(device().settings(), expected);
     }
 
     // Trims typed: one message 250 ms after the last change.
@@ -347,7 +508,7 @@ private slots:
         cv->form.voTrim->setValue(1.02);
         cv->form.hzVoltOffset->setValue(-100);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.trims[0] = 102;
         expected.offsets[2] = -100;
         COMPARE_SETTINGS(device().settings(), expected);
@@ -371,7 +532,7 @@ private slots:
         QCOMPARE(sysEx.size(), 2);
         QCOMPARE(sysEx.at(0), request);
         QCOMPARE(sysEx.at(1).size(), EmulatorGlobals::messageSize);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.brightKeys = 12;
         COMPARE_SETTINGS(device().settings(), expected);
     }
@@ -384,6 +545,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&mw(), "slotOpenCvTrimsInterface"));
         QCOMPARE(mw().cvTrimsInterface->form.masterFrame->text(), QStringLiteral("Receiving Data..."));
         auto *dim = mw().findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
+        dim->setValue(9);
         emit dim->editingFinished();
         QVERIFY(waitUntil([&] { return mw().cvTrimsInterface->form.masterFrame->text() != QLatin1String("Receiving Data..."); },
                           6000));
@@ -398,7 +560,9 @@ private slots:
         device().setAnswering(true);
         openAndRead("slotOpenTableInterface");
         waitForStored(1);
-        COMPARE_SETTINGS(device().settings(), afterSendingBack(Settings::distinctive()));
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 9;
+        COMPARE_SETTINGS(device().settings(), expected);
     }
 
     // When the link goes, the windows take no more edits until the next device has answered.
@@ -428,32 +592,41 @@ private slots:
         QVERIFY(mw().tableInterface->isUsable());
     }
 
-    // An edit waiting for its send (a trim's delay, a key step's rest) when another window is
-    // opened: the reply to that opening does not put the old value back, and the send carries
-    // the edited one.
+    // An edit waiting for its send (a trim's delay, a key step's rest, a key brightness typed
+    // and not left yet) when another window is opened: the reply to that opening does not put
+    // the old value back, and the send carries the edited one.
     void replyKeepsAnEditWaitingToBeSent_data()
     {
-        QTest::addColumn<bool>("trim");
+        QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("replyDelayMs");
-        for (bool trim : {true, false})
+        for (const char *edit : {"trim typed", "key stepped", "dim typed"})
             for (int delay : {0, lateReplyMs})
-                QTest::newRow(qPrintable(QStringLiteral("%1, reply %2")
-                                             .arg(trim ? "trim typed" : "key stepped", delay ? "late" : "at once")))
-                    << trim << delay;
+                QTest::newRow(qPrintable(QStringLiteral("%1, reply %2").arg(edit, delay ? "late" : "at once")))
+                    << QString::fromLatin1(edit) << delay;
     }
     void replyKeepsAnEditWaitingToBeSent()
     {
-        QFETCH(bool, trim);
+        QFETCH(QString, edit);
         QFETCH(int, replyDelayMs);
+        const bool trim = edit == QLatin1String("trim typed");
+        const bool dim = edit == QLatin1String("dim typed");
         openFromMenu(trim ? QStringLiteral("CV Trims...") : QStringLiteral("Per Key Sensitivities..."));
         device().setReplyDelay(replyDelayMs);
         QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         QDoubleSpinBox *trimBox = mw().cvTrimsInterface->form.voTrim;
         QSlider *slider = mw().perKeyWindow->slider(5);
+        QSpinBox *dimBox = settingsBox("SEQ_dim_keys");
         if (trim) {
             typeInto(trimBox, QStringLiteral("1.02"));
             expected.trims[0] = 102;
+        } else if (dim) {
+            // Typed on the Settings tab and left by opening the window: it goes out as the
+            // box loses the focus, before or after the request.
+            turnToSettings();
+            QCOMPARE(dimBox->value(), 7);
+            typeInto(dimBox, QStringLiteral("9"));
+            expected.dimKeys = 9;
         } else {
             QCOMPARE(slider->value(), 44);
             slider->setFocus();
@@ -466,6 +639,8 @@ private slots:
         COMPARE_SETTINGS(device().settings(), expected);
         if (trim)
             QCOMPARE(trimBox->value(), 1.02);
+        else if (dim)
+            QCOMPARE(dimBox->value(), 9);
         else
             QCOMPARE(slider->value(), 45);
     }
@@ -488,7 +663,7 @@ private slots:
         waitForStored(1);
         QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
         QTest::qWait(100);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         for (int col = 0; col < 10; ++col)
             expected.table2[size_t(col)] = uchar(drawn.at(col));
         for (int col = 0; col < 10; ++col)
@@ -522,7 +697,7 @@ private slots:
         QCOMPARE(slider->value(), held);
         letGo(slider);
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey[2] = uchar(held);
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(slider->value(), held);
@@ -565,7 +740,7 @@ private slots:
         waitForStored(1);
         QVERIFY(waitUntil([&] { return !replies.isEmpty(); }, 5000));
         QTest::qWait(100);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.perKey[4] = 45;
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(slider->value(), 45);
@@ -589,7 +764,7 @@ private slots:
         emulator->clearReceived();
         typeInto(cv->form.voTrim, QStringLiteral("1.04"));
         waitForStored(1);
-        Settings expected = afterSendingBack(Settings::distinctive());
+        Settings expected = Settings::distinctive();
         expected.trims[0] = 104;
         COMPARE_SETTINGS(device().settings(), expected);
     }
