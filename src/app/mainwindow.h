@@ -191,6 +191,9 @@ public slots:
     void slotSendPendingGlobals();
     void slotGlobalsReplyTimeout();
     void slotGlobalsLinkChanged(bool connected);
+    void slotGlobalsReplyDone();
+    // "Dim Keys" or "Bright Keys" finished: sends only when its value was changed.
+    void slotKeyBrightnessEdited();
     // --- Ports and synchronisation ---
     void slotRequestPreset(uchar preset);
     void slotSendActiveSense();
@@ -274,6 +277,15 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
+    // Asks the device anew for an open window that waits for a new link's values.
+    void readGlobalsForOpenWindows();
+    // The user's edits the windows keep over a reply, and whether one of them waits to be sent.
+    bool globalsEditsUnsent() const;
+    void forgetGlobalsEdits();
+    // Key brightness: 0 dim, 1 bright. The box, and what the device is to get from it.
+    QSpinBox *keyBrightnessBox(int which) const;
+    int keyBrightnessForDevice(int which) const;
+    void showReceivedKeyBrightness(int which, int value);
     // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();
     void coupleThresholds();
@@ -311,6 +323,16 @@ private:
     // Global settings have come from the device on this link; an edit before waits for them.
     bool globalsReceivedForLink = false;
     bool globalsSendPending = false;
+    // Requests the windows wait for; those given up at the time-out, whose replies may still come;
+    // and a reply being spread that nobody waits for any more.
+    int globalsRequestsOut = 0;
+    int globalsRepliesLate = 0;
+    bool globalsReplyDropped = false;
+    // Dim and bright keys as the device holds them, read from it or sent to it; a box still
+    // showing that value carries it, as it came. One the user changed since the last request
+    // keeps its value over that request's reply, as the windows' edits do.
+    int keyBrightnessHeld[2] = {0, 0};
+    bool keyBrightnessEdited[2] = {false, false};
     // Combo texts already reported as missing from their lists, "key\ntext".
     QStringList reportedForeignTexts;
 };

@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QDebug>
 #include <QMessageBox>
-#include <QSpinBox>
 
 namespace {
 
@@ -159,7 +158,7 @@ void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 
 void MainWindow::slotRestoreFirmwareGlobals()
 {
-    QList<int> values = SysExEncDecode::globalsRestoreValues(sysExCodec->keptGlobalsReply);
+    const QList<int> values = SysExEncDecode::globalsRestoreValues(sysExCodec->keptGlobalsReply);
     if (values.isEmpty()) {
         // The read-back then finds the device's globals other than the backup and says so.
         qWarning() << "no globals backup to restore";
@@ -167,10 +166,5 @@ void MainWindow::slotRestoreFirmwareGlobals()
     }
     // The device's restarts dropped the hook when it had been linked; the read-back needs it.
     makeSysExHook();
-    // The reply holds no key brightness; every globals message takes it from the form.
-    for (const char *name : {"SEQ_dim_keys", "SEQ_bright_keys"}) {
-        const QSpinBox *box = findChild<QSpinBox *>(QLatin1String(name));
-        values << (box ? box->value() : 0);
-    }
     sysExCodec->slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
 }

@@ -53,14 +53,15 @@ void MainWindow::destroyGlobalsWindows()
 void MainWindow::wireGlobals()
 {
     // They are global settings, not preset parameters.
-    for (const char *name : {"SEQ_dim_keys", "SEQ_bright_keys"})
-        wire(findChild<QSpinBox *>(QLatin1String(name)), SIGNAL(editingFinished()), this,
-             SLOT(slotEncodeGlobals()));
+    for (int which = 0; which < 2; ++which) {
+        QSpinBox *box = keyBrightnessBox(which);
+        keyBrightnessHeld[which] = box ? box->value() : 0;
+        wire(box, SIGNAL(editingFinished()), this, SLOT(slotKeyBrightnessEdited()));
+    }
     wire(sysExCodec, SIGNAL(signalRestoreGlobals()), this, SLOT(slotEncodeGlobals()));
     wire(perKeyWindow->findChild<QPushButton *>(QStringLiteral("ResetPerKeySensitivities")), SIGNAL(clicked()), this,
          SLOT(slotResetPerKeySensitivities()));
-    for (int key = 1; key <= PerKeySensitivities::keyCount; ++key)
-        wire(perKeyWindow->slider(key), SIGNAL(sliderReleased()), this, SLOT(slotEncodeGlobals()));
+    // A released slider reaches it through the window, which knows whether it was moved.
     wire(perKeyWindow, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
     wire(tableInterface, SIGNAL(signalSendUserTables()), this, SLOT(slotEncodeGlobals()));
     wire(cvTrimsInterface, SIGNAL(signalSendToBoard()), this, SLOT(slotEncodeGlobals()));
@@ -106,6 +107,7 @@ void MainWindow::slotSendGlobalsRequest()
         return;
     if (!globalsReceivedForLink)
         setGlobalsUnavailable(receivingText);
+    ++globalsRequestsOut;
     globalsReplyTimer->start();
 }
 
@@ -125,15 +127,51 @@ void MainWindow::slotDisableGlobalsWindows()
 void MainWindow::slotEnableGlobalsWindows()
 {
     qDebug() << "slotEnableGlobalsWindows called";
+    // The reply's sections follow within this call; what comes after them waits for its end.
+    QTimer::singleShot(0, this, SLOT(slotGlobalsReplyDone()));
+    if (globalsRequestsOut == 0) {
+        // Its request was given up at the time-out (or never made): it changes nothing.
+        qInfo() << "Globals: a reply no request waits for any more is dropped";
+        globalsReplyDropped = true;
+        if (globalsRepliesLate > 0)
+            --globalsRepliesLate;
+        return;
+    }
+    // Replies come in the order of their requests.
+    if (--globalsRequestsOut > 0)
+        globalsReplyTimer->start();
+    else
+        globalsReplyTimer->stop();
     globalsReceivedForLink = true;
-    globalsReplyTimer->stop();
     uiPerKey->masterFrame->hide();
     perKeyWindow->slotEnable(true);
     tableInterface->slotEnable(true);
     cvTrimsInterface->slotEnable(true);
-    // The reply's sections follow within this call; an edit made before it goes out after them.
+}
+
+void MainWindow::slotGlobalsReplyDone()
+{
+    globalsReplyDropped = false;
+    // Once no reply older than the user's edits can come, the next replies show the device's
+    // values again wherever they differ.
+    if (globalsRequestsOut == 0 && globalsRepliesLate == 0 && !globalsEditsUnsent())
+        forgetGlobalsEdits();
     if (globalsSendPending)
-        QTimer::singleShot(0, this, SLOT(slotSendPendingGlobals()));
+        slotSendPendingGlobals();
+}
+
+bool MainWindow::globalsEditsUnsent() const
+{
+    return globalsSendPending || perKeyWindow->sendPending() || tableInterface->sendPending()
+        || cvTrimsInterface->sendPending();
+}
+
+void MainWindow::forgetGlobalsEdits()
+{
+    perKeyWindow->forgetEdits();
+    tableInterface->forgetEdits();
+    cvTrimsInterface->forgetEdits();
+    keyBrightnessEdited[0] = keyBrightnessEdited[1] = false;
 }
 
 void MainWindow::slotSendPendingGlobals()
@@ -149,20 +187,38 @@ void MainWindow::slotGlobalsReplyTimeout()
     if (deviceManager->fwUpdateRequested)
         return;
     qInfo() << "Globals: no reply from the device to the request";
+    // A reply that still comes is no longer waited for.
+    globalsRepliesLate += globalsRequestsOut;
+    globalsRequestsOut = 0;
     if (!globalsReceivedForLink)
         setGlobalsUnavailable(noReplyText);
 }
 
 void MainWindow::slotGlobalsLinkChanged(bool connected)
 {
-    if (connected)
+    if (connected) {
+        // The windows wait for this device's values, asked for once the user has chosen a road.
+        if (!globalsReceivedForLink)
+            setGlobalsUnavailable(receivingText);
         return;
+    }
     // What the windows hold belongs to a device that is gone; the next one is read first.
     globalsReceivedForLink = false;
     globalsSendPending = false;
+    globalsRequestsOut = 0;
+    globalsRepliesLate = 0;
     globalsReplyTimer->stop();
     setGlobalsUnavailable(notConnectedText);
     slotDisableGlobalsWindows();
+    forgetGlobalsEdits();
+}
+
+void MainWindow::readGlobalsForOpenWindows()
+{
+    if (globalsReceivedForLink || globalsRequestsOut > 0)
+        return;
+    if (perKeyWindow->isVisible() || tableInterface->isVisible() || cvTrimsInterface->isVisible())
+        slotSendGlobalsRequest();
 }
 
 void MainWindow::setGlobalsUnavailable(const QString &why)
@@ -174,6 +230,8 @@ void MainWindow::setGlobalsUnavailable(const QString &why)
 
 void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
 {
+    if (globalsReplyDropped)
+        return;
     const QByteArray &bytes = globalByteArray;
     auto sized = [&](int size) {
         if (bytes.size() == size)
@@ -189,26 +247,42 @@ void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
     } else if (section == QLatin1String("Table 1") || section == QLatin1String("Table 2")) {
         if (!sized(128))
             return;
-        curveTable &table = section.endsWith(QLatin1Char('1')) ? tableInterface->userTable1 : tableInterface->userTable2;
+        const int tableNum = section.endsWith(QLatin1Char('1')) ? 1 : 2;
+        curveTable &table = tableNum == 1 ? tableInterface->userTable1 : tableInterface->userTable2;
         // The device hands its tables out turned by 180 degrees.
         for (int i = 0; i < 128; ++i)
-            table[size_t(127 - i)] = uchar(127 - uchar(bytes.at(i)));
+            if (!tableInterface->entryEdited(tableNum, 127 - i))
+                table[size_t(127 - i)] = uchar(127 - uchar(bytes.at(i)));
         tableInterface->refreshView();
     } else if (section == QLatin1String("CV Trims")) {
         if (!sized(3))
             return;
-        cvTrimsInterface->voTrim = qint8(bytes.at(0)) / 100.0;
-        cvTrimsInterface->oneTwoVoTrim = qint8(bytes.at(1)) / 100.0;
-        cvTrimsInterface->hzVoltTrim = qint8(bytes.at(2)) / 100.0;
-        cvTrimsInterface->slotShowTrims();
+        CvTrimsInterface *cv = cvTrimsInterface;
+        auto take = [cv](const char *field, double &to, double received) {
+            if (!cv->fieldEdited(QLatin1String(field)))
+                to = received;
+        };
+        take("voTrim", cv->voTrim, qint8(bytes.at(0)) / 100.0);
+        take("oneTwoVoTrim", cv->oneTwoVoTrim, qint8(bytes.at(1)) / 100.0);
+        take("hzVoltTrim", cv->hzVoltTrim, qint8(bytes.at(2)) / 100.0);
+        cv->slotShowTrims();
+    } else if (section == QLatin1String("Key Brightness")) {
+        if (!sized(2))
+            return;
+        showReceivedKeyBrightness(0, uchar(bytes.at(0)));
+        showReceivedKeyBrightness(1, uchar(bytes.at(1)));
     } else if (section == QLatin1String("CV Offsets")) {
         if (!sized(6))
             return;
-        auto offset = [&bytes](int at) { return int(qint16((uchar(bytes.at(at)) << 8) | uchar(bytes.at(at + 1)))); };
-        cvTrimsInterface->voOffset = offset(0);
-        cvTrimsInterface->oneTwoVoOffset = offset(2);
-        cvTrimsInterface->hzVoltOffset = offset(4);
-        cvTrimsInterface->slotShowOffsets();
+        CvTrimsInterface *cv = cvTrimsInterface;
+        auto take = [cv, &bytes](const char *field, int &to, int at) {
+            if (!cv->fieldEdited(QLatin1String(field)))
+                to = int(qint16((uchar(bytes.at(at)) << 8) | uchar(bytes.at(at + 1))));
+        };
+        take("voOffset", cv->voOffset, 0);
+        take("oneTwoVoOffset", cv->oneTwoVoOffset, 2);
+        take("hzVoltOffset", cv->hzVoltOffset, 4);
+        cv->slotShowOffsets();
     }
 }
 
@@ -216,6 +290,11 @@ void MainWindow::slotEncodeGlobals()
 {
     qDebug() << "slotencodeGlobals called";
     const bool fwUpdate = deviceManager->fwUpdateRequested;
+    // A change made while no device is linked has nobody to go to; the next device is read first.
+    if (!fwUpdate && !deviceLinked) {
+        qInfo() << "Globals: no device linked; nothing sent";
+        return;
+    }
     // Never the windows' own values over settings of the device that were not read first.
     if (!fwUpdate && !globalsReceivedForLink) {
         qInfo() << "Globals: not read from this device yet; asking for them before sending";
@@ -250,10 +329,10 @@ void MainWindow::slotEncodeGlobals()
                 << cvTrimsInterface->oneTwoVoOffset << cvTrimsInterface->hzVoltOffset;
     }
     qDebug() << "size of globals0" << globals.size();
-    const auto *dimKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_dim_keys"));
-    const auto *brightKeys = findChild<QSpinBox *>(QStringLiteral("SEQ_bright_keys"));
-    const int dimKeyVal = dimKeys ? qint8(dimKeys->value()) : 0;
-    const int brightKeyVal = brightKeys ? qint8(brightKeys->value()) : 0;
+    for (int which = 0; which < 2; ++which)
+        keyBrightnessHeld[which] = keyBrightnessForDevice(which);
+    const int dimKeyVal = qint8(keyBrightnessHeld[0]);
+    const int brightKeyVal = qint8(keyBrightnessHeld[1]);
     globals << dimKeyVal << brightKeyVal;
     qDebug() << "size of globals1" << globals.size();
     qDebug() << "dimKeyVal: " << dimKeyVal;
@@ -265,4 +344,50 @@ void MainWindow::slotResetPerKeySensitivities()
 {
     perKeyWindow->setAll(64);
     slotEncodeGlobals();
+}
+
+QSpinBox *MainWindow::keyBrightnessBox(int which) const
+{
+    return findChild<QSpinBox *>(which == 0 ? QStringLiteral("SEQ_dim_keys") : QStringLiteral("SEQ_bright_keys"));
+}
+
+int MainWindow::keyBrightnessForDevice(int which) const
+{
+    const QSpinBox *box = keyBrightnessBox(which);
+    if (!box)
+        return keyBrightnessHeld[which];
+    const int held = keyBrightnessHeld[which];
+    return box->value() == qBound(box->minimum(), held, box->maximum()) ? held : box->value();
+}
+
+void MainWindow::showReceivedKeyBrightness(int which, int value)
+{
+    QSpinBox *box = keyBrightnessBox(which);
+    // A value the user changed and that has not gone out yet stays; it goes out next.
+    const bool unsent = box && box->value() != qBound(box->minimum(), keyBrightnessHeld[which], box->maximum());
+    // One changed and sent since the request: the device holds what was sent, not the reply's.
+    if (keyBrightnessEdited[which] && !unsent)
+        return;
+    keyBrightnessHeld[which] = value;
+    if (!box || unsent)
+        return;
+    if (value < box->minimum() || value > box->maximum())
+        qInfo().noquote() << "Globals:" << box->objectName() << "holds" << value << "- shown as"
+                          << qBound(box->minimum(), value, box->maximum()) << "and kept";
+    box->setValue(value);
+}
+
+void MainWindow::slotKeyBrightnessEdited()
+{
+    for (int which = 0; which < 2; ++which) {
+        const QSpinBox *box = keyBrightnessBox(which);
+        if (!box || box != sender())
+            continue;
+        // Visiting the box, or leaving it at the value it showed, changes nothing.
+        if (box->value() == qBound(box->minimum(), keyBrightnessHeld[which], box->maximum()))
+            return;
+        keyBrightnessEdited[which] = true;
+        slotEncodeGlobals();
+        return;
+    }
 }

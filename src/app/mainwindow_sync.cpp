@@ -131,6 +131,8 @@ void MainWindow::beginSync()
     makeSysExHook();
     deviceLinked = true;
     presetManager->syncFlag = true;
+    // A global-settings window left open over a relink takes edits again once this device is read.
+    readGlobalsForOpenWindows();
 }
 
 void MainWindow::slotSyncEditorToVk()

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int sendDelayMs = 250;
@@ -56,18 +57,28 @@ void CvTrimsInterface::slotSetVars()
     sendDelayTimer->stop();
     const QString name = sender() ? sender()->objectName() : QString();
     qDebug() << "object name" << name;
-    if (name.contains(QLatin1String("voTrim")))
+    QString field;
+    if (name.contains(QLatin1String("voTrim"))) {
         voTrim = form.voTrim->value();
-    else if (name.contains(QLatin1String("voOffset")))
+        field = QStringLiteral("voTrim");
+    } else if (name.contains(QLatin1String("voOffset"))) {
         voOffset = form.voOffset->value();
-    else if (name.contains(QLatin1String("oneTwoVoTrim")))
+        field = QStringLiteral("voOffset");
+    } else if (name.contains(QLatin1String("oneTwoVoTrim"))) {
         oneTwoVoTrim = form.oneTwoVoTrim->value();
-    else if (name.contains(QLatin1String("oneTwoVoOffset")))
+        field = QStringLiteral("oneTwoVoTrim");
+    } else if (name.contains(QLatin1String("oneTwoVoOffset"))) {
         oneTwoVoOffset = form.oneTwoVoOffset->value();
-    else if (name.contains(QLatin1String("hzVoltTrim")))
+        field = QStringLiteral("oneTwoVoOffset");
+    } else if (name.contains(QLatin1String("hzVoltTrim"))) {
         hzVoltTrim = form.hzVoltTrim->value();
-    else if (name.contains(QLatin1String("hzVoltOffset")))
+        field = QStringLiteral("hzVoltTrim");
+    } else if (name.contains(QLatin1String("hzVoltOffset"))) {
         hzVoltOffset = form.hzVoltOffset->value();
+        field = QStringLiteral("hzVoltOffset");
+    }
+    if (!field.isEmpty())
+        edited.insert(field);
     sendDelayTimer->start(sendDelayMs);
 }
 
@@ -77,18 +88,31 @@ void CvTrimsInterface::slotTimeout()
     emit signalSendToBoard();
 }
 
+// A box the user changed already shows its field; setting it again would disturb typing.
 void CvTrimsInterface::slotShowTrims()
 {
-    showKept(form.voTrim, voTrim);
-    showKept(form.oneTwoVoTrim, oneTwoVoTrim);
-    showKept(form.hzVoltTrim, hzVoltTrim);
+    for (auto shown : {std::make_pair(form.voTrim, voTrim), std::make_pair(form.oneTwoVoTrim, oneTwoVoTrim),
+                       std::make_pair(form.hzVoltTrim, hzVoltTrim)})
+        if (!fieldEdited(shown.first->objectName()))
+            showKept(shown.first, shown.second);
 }
 
 void CvTrimsInterface::slotShowOffsets()
 {
-    showKept(form.voOffset, voOffset);
-    showKept(form.oneTwoVoOffset, oneTwoVoOffset);
-    showKept(form.hzVoltOffset, hzVoltOffset);
+    for (auto shown : {std::make_pair(form.voOffset, voOffset), std::make_pair(form.oneTwoVoOffset, oneTwoVoOffset),
+                       std::make_pair(form.hzVoltOffset, hzVoltOffset)})
+        if (!fieldEdited(shown.first->objectName()))
+            showKept(shown.first, shown.second);
+}
+
+void CvTrimsInterface::forgetEdits()
+{
+    edited.clear();
+}
+
+bool CvTrimsInterface::sendPending() const
+{
+    return sendDelayTimer->isActive();
 }
 
 void CvTrimsInterface::slotEnable(bool state)
@@ -96,8 +120,11 @@ void CvTrimsInterface::slotEnable(bool state)
     // The overlay keeps the mouse off the boxes and the disabled panel keeps their focus.
     form.Library_Frame->setEnabled(state);
     form.masterFrame->setVisible(!state);
-    if (!state)
+    if (!state) {
+        // A change waiting to be sent goes with the device it was made for, as a slider's does.
+        sendDelayTimer->stop();
         form.masterFrame->raise();
+    }
 }
 
 void CvTrimsInterface::setUnavailableText(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "ui_cvtrimsinterface.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QTimer;
@@ -29,6 +30,12 @@ public:
     static int trimToDevice(double trim);
     // What the overlay says while the window cannot be used.
     void setUnavailableText(const QString &text);
+    // Fields the user changed ("voTrim", ...) keep their values over received ones, until the
+    // main window knows no reply can be older than the change.
+    bool fieldEdited(const QString &field) const { return edited.contains(field); }
+    void forgetEdits();
+    // A change still waiting for its send delay.
+    bool sendPending() const;
 
 signals:
     void signalSendToBoard();
@@ -39,4 +46,7 @@ public slots:
     void slotShowOffsets();
     void slotTimeout();
     void slotEnable(bool state);
+
+private:
+    QSet<QString> edited;
 };

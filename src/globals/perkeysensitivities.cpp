@@ -13,7 +13,8 @@ constexpr int gestureRestMs = 250;
 } // namespace
 
 PerKeySensitivities::PerKeySensitivities(QWidget *parent)
-    : QWidget(parent), ui(new Ui_PerKeySensitivities), kept(keyCount, noValue)
+    : QWidget(parent), ui(new Ui_PerKeySensitivities), kept(keyCount, noValue), shown(keyCount, 64),
+      edited(keyCount, false)
 {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
     setFixedSize(932, 250);
@@ -26,7 +27,8 @@ PerKeySensitivities::PerKeySensitivities(QWidget *parent)
     for (int key = 1; key <= keyCount; ++key) {
         QSlider *s = slider(key);
         wired &= bool(connect(s, SIGNAL(actionTriggered(int)), this, SLOT(slotSliderAction(int))));
-        wired &= bool(connect(s, SIGNAL(sliderPressed()), this, SLOT(slotSliderPressed())));
+        wired &= bool(connect(s, SIGNAL(sliderReleased()), this, SLOT(slotSliderReleased())));
+        shown[key - 1] = s->value();
     }
     if (!wired)
         qWarning() << "Per Key Sensitivities: a slider is not wired";
@@ -61,7 +63,7 @@ int PerKeySensitivities::keyOf(QObject *object) const
 void PerKeySensitivities::showReceived(int key, int value)
 {
     QSlider *s = slider(key);
-    if (!s)
+    if (!s || edited.at(key - 1) || s->isSliderDown())
         return;
     const bool outside = value < s->minimum() || value > s->maximum();
     if (outside)
@@ -69,6 +71,7 @@ void PerKeySensitivities::showReceived(int key, int value)
                           << qBound(s->minimum(), value, s->maximum()) << "and kept";
     kept[key - 1] = outside ? value : noValue;
     s->setValue(value);
+    shown[key - 1] = s->value();
 }
 
 int PerKeySensitivities::valueForDevice(int key) const
@@ -76,20 +79,46 @@ int PerKeySensitivities::valueForDevice(int key) const
     QSlider *s = slider(key);
     if (!s)
         return 0;
-    return kept.at(key - 1) != noValue ? kept.at(key - 1) : s->value();
+    // A slider still where the received value put it carries that value.
+    const bool untouched = kept.at(key - 1) != noValue && s->value() == shown.at(key - 1);
+    return untouched ? kept.at(key - 1) : s->value();
+}
+
+void PerKeySensitivities::forgetEdits()
+{
+    edited.fill(false);
+}
+
+bool PerKeySensitivities::sendPending() const
+{
+    for (int key = 1; key <= keyCount; ++key)
+        if (slider(key)->isSliderDown())
+            return true;
+    return gestureTimer->isActive();
 }
 
 void PerKeySensitivities::setAll(int value)
 {
     kept.fill(noValue);
-    for (int key = 1; key <= keyCount; ++key)
+    edited.fill(true);
+    for (int key = 1; key <= keyCount; ++key) {
         slider(key)->setValue(value);
+        shown[key - 1] = slider(key)->value();
+    }
 }
 
-void PerKeySensitivities::slotSliderPressed()
+bool PerKeySensitivities::takeEdits()
 {
-    if (const int key = keyOf(sender()))
+    bool any = false;
+    for (int key = 1; key <= keyCount; ++key) {
+        const int value = slider(key)->value();
+        if (value == shown.at(key - 1))
+            continue;
+        shown[key - 1] = value;
         kept[key - 1] = noValue;
+        any = true;
+    }
+    return any;
 }
 
 void PerKeySensitivities::slotSliderAction(int action)
@@ -97,15 +126,24 @@ void PerKeySensitivities::slotSliderAction(int action)
     const int key = keyOf(sender());
     if (!key || action == QAbstractSlider::SliderNoAction)
         return;
-    kept[key - 1] = noValue;
-    // A drag sends on release; every other gesture once it rests.
+    // A moved slider keeps its value over replies; a drag is taken on release, every other
+    // gesture once it rests.
+    edited[key - 1] = true;
     if (!slider(key)->isSliderDown())
         gestureTimer->start();
 }
 
+void PerKeySensitivities::slotSliderReleased()
+{
+    // A press and release that left the value as it was is no edit.
+    if (takeEdits())
+        emit signalSendToBoard();
+}
+
 void PerKeySensitivities::slotGestureEnded()
 {
-    emit signalSendToBoard();
+    if (takeEdits())
+        emit signalSendToBoard();
 }
 
 void PerKeySensitivities::slotEnable(bool state)

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 
@@ -186,6 +187,7 @@ void TableInterface::slotMouseClicked(int x, int y)
     }
     emit signalUpdateCol(x, y);
     slotEditUserTable(x, y);
+    strokeUnsent = true;
 }
 
 void TableInterface::slotEditUserTable(int x, int y)
@@ -194,6 +196,21 @@ void TableInterface::slotEditUserTable(int x, int y)
     if (x < 0 || x > 127)
         return;
     shownUserTable()[size_t(x)] = (unsigned char)(y & 0xFF);
+    edited[&shownUserTable() == &userTable1 ? 0 : 1][size_t(x)] = true;
+}
+
+bool TableInterface::entryEdited(int userTableNum, int entry) const
+{
+    if (userTableNum < 1 || userTableNum > 2 || entry < 0 || entry > 127)
+        return false;
+    return edited[size_t(userTableNum - 1)][size_t(entry)];
+}
+
+void TableInterface::forgetEdits()
+{
+    for (auto &table : edited)
+        table.fill(false);
+    strokeUnsent = false;
 }
 
 void TableInterface::slotSendTablesToBoard()
@@ -202,6 +219,7 @@ void TableInterface::slotSendTablesToBoard()
     if (!customShown() || !usable)
         return;
     qDebug() << "Send Tables to Board--- update globals";
+    strokeUnsent = false;
     emit signalSendUserTables();
 }
 
@@ -220,6 +238,7 @@ void TableInterface::slotSetCustomTemplate()
         emit signalUpdateCol(col, source[col]);
         target[size_t(col)] = source[col];
     }
+    edited[&target == &userTable1 ? 0 : 1].fill(true);
     slotSendTablesToBoard();
 }
 
@@ -234,6 +253,17 @@ void TableInterface::slotLoadTableTemplate()
     qDebug() << "tableName" << tableName;
     if (!tableName.contains(customPrefix))
         slotDisplayTable(tableName);
+}
+
+void TableInterface::hideEvent(QHideEvent *event)
+{
+    // Hidden, the view gets no release: the scene would keep the stroke open, unsent, and
+    // take the next press as part of it. Its mouse area takes the lost grab as the stroke's end.
+    if (QQuickItem *grabber = quickWidget->quickWindow()->mouseGrabberItem()) {
+        qInfo() << "Tables: the window closed during a stroke; the stroke ends here";
+        grabber->ungrabMouse();
+    }
+    QWidget::hideEvent(event);
 }
 
 void TableInterface::slotEnable(bool state)

@@ -4,6 +4,8 @@
 #include "ui_tableinterface.h"
 
 #include <QMap>
+
+#include <array>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +38,12 @@ public:
     // Why the user tables cannot be drawn on while the window is not usable.
     void setUnavailableText(const QString &text);
     bool isUsable() const { return usable; }
+    // Entries the user drew or set from a template keep what they hold over received tables
+    // (table 1 or 2, entry 0 to 127), until the main window knows no reply can be older.
+    bool entryEdited(int userTableNum, int entry) const;
+    void forgetEdits();
+    // A stroke drawn and not yet sent on its release.
+    bool sendPending() const { return strokeUnsent; }
 
 signals:
     void signalSetStep();
@@ -55,6 +63,10 @@ public slots:
     void slotEnable(bool state);
     void slotMouseClicked(int x, int y);
 
+protected:
+    // A stroke still drawn when the window goes is ended there, as a release ends it.
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QList<QPushButton *> templateButtons() const;
     bool customShown() const;
@@ -65,6 +77,8 @@ private:
 
     // The user tables hold the device's values only once its global settings have arrived.
     bool usable = false;
+    std::array<std::array<bool, 128>, 2> edited{};
+    bool strokeUnsent = false;
     QString unavailableText;
     QString readOnlyText;
 };

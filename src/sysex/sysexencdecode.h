@@ -90,10 +90,11 @@ public:
     // values (SEQ_dim_keys, SEQ_bright_keys): 287 values; empty for a reply
     // too short to hold them.
     static QList<int> globalsValueList(const QByteArray &globalsReply);
-    // The same with both user tables as a globals message carries them: what a firmware
-    // update sends back to restore the reply's settings.
+    // The same with both user tables as a globals message carries them, and the reply's key
+    // brightness (data bytes 290 and 291) after them: the whole list, 289 values, that a
+    // firmware update sends back to restore the reply's settings.
     static QList<int> globalsRestoreValues(const QByteArray &globalsReply);
-    // Whether two globals replies carry the same settings (data bytes 0 to 289).
+    // Whether two globals replies carry the same settings (data bytes 0 to 291).
     static bool sameGlobals(const QByteArray &reply, const QByteArray &other);
 
     // Data bytes of the globals data line before its checksum (sent as 0x01 0x24).

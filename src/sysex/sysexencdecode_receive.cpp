@@ -44,14 +44,17 @@ struct GlobalsSection
     int first;
     int size;
 };
-constexpr std::array<GlobalsSection, 5> kGlobalsSections = {{
+constexpr std::array<GlobalsSection, 6> kGlobalsSections = {{
     {"Per Key Sensitivities", 0, 25},
     {"Table 1", 25, 128},
     {"Table 2", 153, 128},
     {"CV Trims", 281, 3},
     {"CV Offsets", 284, 6},
+    // Dim and bright keys, where a globals message carries them.
+    {"Key Brightness", 290, 2},
 }};
 constexpr int kGlobalsCvOffsetsFirst = 284;
+constexpr int kGlobalsKeyBrightnessFirst = 290;
 
 // Unpacks `chunks` groups of seven data bytes and their MSB byte from offset 8.
 // The caller has checked that the message holds them all.
@@ -475,6 +478,10 @@ QList<int> SysExEncDecode::globalsRestoreValues(const QByteArray &globalsReply)
     QList<int> values = globalsValueList(globalsReply);
     if (values.isEmpty())
         return values;
+    // The key brightness the device held goes back with the rest, not the Settings tab's.
+    GlobalsData data;
+    unpackGlobals(globalsReply, "Globals restore", data);
+    values << data[kGlobalsKeyBrightnessFirst] << data[kGlobalsKeyBrightnessFirst + 1];
     // The reply carries each user table turned (byte i is 127 minus the output for input
     // 127 - i); a globals message carries it as drawn, as the curve-table window holds it.
     for (const GlobalsSection &s : kGlobalsSections) {
@@ -493,7 +500,7 @@ bool SysExEncDecode::sameGlobals(const QByteArray &reply, const QByteArray &othe
     GlobalsData b;
     if (!unpackGlobals(reply, "Globals read-back", a) || !unpackGlobals(other, "Globals backup", b))
         return false;
-    // The settings end with the CV offsets; the bytes after them carry nothing.
-    const auto settingsEnd = a.begin() + kGlobalsCvOffsetsFirst + 6;
+    // The settings end with the key brightness; the bytes after it carry nothing.
+    const auto settingsEnd = a.begin() + kGlobalsKeyBrightnessFirst + 2;
     return std::equal(a.begin(), settingsEnd, b.begin());
 }

@@ -107,6 +107,24 @@ struct EditorWindow
         }
         return nullptr;
     }
+    // A menu entry chosen as the user chooses it: the title clicked on the menu bar, then the
+    // entry in the menu that opens.
+    void chooseFromMenu(const QString &menu, const QString &text) const
+    {
+        QAction *entry = menuEntry(menu, text);
+        QVERIFY2(entry && entry->isEnabled(), qPrintable(menu + QLatin1String(" > ") + text));
+        QMenuBar *bar = window->mainMenuBar;
+        QAction *title = nullptr;
+        for (QAction *candidate : bar->actions())
+            if (candidate->menu() && candidate->menu()->actions().contains(entry))
+                title = candidate;
+        QVERIFY(title);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+        QMenu *popup = title->menu();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(entry).center());
+        QTRY_VERIFY(!popup->isVisible());
+    }
     QStringList listTexts() const
     {
         QStringList texts;

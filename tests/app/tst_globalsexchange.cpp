@@ -10,6 +10,7 @@
 
 #include <QQuickWindow>
 #include <QSlider>
+#include <QSpinBox>
 
 using Settings = EmulatorGlobals::Settings;
 
@@ -38,7 +39,7 @@ private slots:
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     }
 
-    // Only the five names, exactly, and only at their sizes.
+    // Only the six names, exactly, and only at their sizes.
     void sectionsTakenOrIgnored_data()
     {
         QTest::addColumn<QString>("name");
@@ -53,6 +54,8 @@ private slots:
         QTest::newRow("trims short") << "CV Trims" << QByteArray(2, 50) << false;
         QTest::newRow("offsets longer") << "CV Offsets" << QByteArray(8, 50) << false;
         QTest::newRow("trims") << "CV Trims" << QByteArray(3, 50) << true;
+        QTest::newRow("key brightness") << "Key Brightness" << QByteArray::fromHex("070f") << true;
+        QTest::newRow("key brightness longer") << "Key Brightness" << QByteArray::fromHex("070f00") << false;
     }
 
     void sectionsTakenOrIgnored()
@@ -67,7 +70,8 @@ private slots:
         const bool changed = mw.perKeyWindow->slider(1)->value() != 64 || mw.perKeyWindow->valueForDevice(25) != 64
                           || mw.tableInterface->userTable1 != CurveTables::linear()
                           || mw.tableInterface->userTable2 != CurveTables::linear() || mw.cvTrimsInterface->voTrim != 1.0
-                          || mw.cvTrimsInterface->hzVoltOffset != 0;
+                          || mw.cvTrimsInterface->hzVoltOffset != 0
+                          || editor.widget<QSpinBox>(QStringLiteral("SEQ_bright_keys"))->value() != 20;
         QCOMPARE(changed, taken);
     }
 
@@ -90,7 +94,10 @@ private slots:
         QCOMPARE(console.size(), 1);
         QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("Setting CV Trims to default settings...\n"));
 
-        // After the reply an ordinary send carries the trims as they are: 1.05 as 105, -5 as FF FB.
+        // After the reply to a linked device's request an ordinary send carries the trims as they
+        // are: 1.05 as 105, -5 as FF FB.
+        mw.deviceLinked = true;
+        mw.slotSendGlobalsRequest();
         mw.slotEnableGlobalsWindows();
         sent = sendNow(mw, false);
         QCOMPARE(int(sent.trims[0]), 105);
@@ -98,8 +105,8 @@ private slots:
         QCOMPARE(console.size(), 1);
     }
 
-    // The restore after an update carries the backed-up keys and tables when the windows never
-    // showed them, not the windows' initial values.
+    // The restore after an update carries the backed-up keys, tables and key brightness when the
+    // windows never showed them, not the windows' initial values.
     void restoreSendsTheBackedUpSettings()
     {
         EditorHome home;
@@ -110,8 +117,6 @@ private slots:
         Settings expected = Settings::distinctive();
         expected.trims.fill(100);
         expected.offsets.fill(0);
-        expected.dimKeys = 4;
-        expected.brightKeys = 20;
         QVERIFY(sent == expected);
     }
 };

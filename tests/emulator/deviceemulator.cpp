@@ -4,6 +4,7 @@
 #include "emulator_globals.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -209,12 +210,34 @@ void DeviceEmulator::receive(const QByteArray &bytes)
                 replies << identityReply(ident);
         }
         // The bootloader knows identity requests and the image only.
-        if (!bootloaderPath->handle(bytes, ident.bootloader) && !ident.bootloader)
-            globalSettings->handle(bytes, &replies);
+        if (!bootloaderPath->handle(bytes, ident.bootloader) && !ident.bootloader) {
+            QList<QByteArray> globalsReplies;
+            globalSettings->handle(bytes, &globalsReplies);
+            if (globalSettings->replyDelay() > 0)
+                sendLater(globalsReplies, globalSettings->replyDelay());
+            else
+                replies << globalsReplies;
+        }
         for (const Responder &responder : responders)
             replies << responder(bytes);
     }
     for (const QByteArray &reply : replies)
         send(reply);
     emit messageReceived(bytes);
+}
+
+void DeviceEmulator::sendLater(const QList<QByteArray> &replies, int delayMs)
+{
+    if (replies.isEmpty())
+        return;
+    // The receive thread has no event loop; the timer runs on the emulator's.
+    QMetaObject::invokeMethod(
+        this,
+        [this, replies, delayMs] {
+            QTimer::singleShot(delayMs, this, [this, replies] {
+                for (const QByteArray &reply : replies)
+                    send(reply);
+            });
+        },
+        Qt::QueuedConnection);
 }

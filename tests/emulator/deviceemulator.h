@@ -81,6 +81,8 @@ private:
     static void inputCallback(double, std::vector<unsigned char> *message, void *self);
     void receive(const QByteArray &bytes);
     void stopDelivery();
+    // Sends the replies `delayMs` from now, from the emulator's own thread.
+    void sendLater(const QList<QByteArray> &replies, int delayMs);
 
     MidiPlatform::ErrorTrap trap;
     std::unique_ptr<RtMidiIn> in;

@@ -142,6 +142,18 @@ bool EmulatorGlobals::handle(const QByteArray &received, QList<QByteArray> *repl
     return true;
 }
 
+void EmulatorGlobals::setReplyDelay(int ms)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    replyDelayMs = ms;
+}
+
+int EmulatorGlobals::replyDelay() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return replyDelayMs;
+}
+
 int EmulatorGlobals::requests() const
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -43,6 +43,10 @@ public:
     void setSettings(const Settings &settings);
     // A silent device takes messages but does not answer requests.
     void setAnswering(bool answer);
+    // A slow device: each reply leaves this long after its request, holding the settings as
+    // they were when asked (0: at once).
+    void setReplyDelay(int ms);
+    int replyDelay() const;
 
     // Handles `received` when it is a globals request or message (true), appending a reply.
     bool handle(const QByteArray &received, QList<QByteArray> *replies);
@@ -62,6 +66,7 @@ private:
     mutable std::mutex lock;
     Settings current = Settings::defaults();
     bool answering = true;
+    int replyDelayMs = 0;
     int requestCount = 0;
     int storedCount = 0;
     int refusedCount = 0;

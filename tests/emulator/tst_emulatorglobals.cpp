@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(reply.size(), EmulatorGlobals::replySize);
         QCOMPARE(reply.left(5), QByteArray::fromHex("f07e002000"));
         const auto sections = sectionsOf(reply);
-        QCOMPARE(sections.size(), 5);
+        QCOMPARE(sections.size(), 6);
         QCOMPARE(sections.value("Per Key Sensitivities"), QByteArray(reinterpret_cast<const char *>(s.perKey.data()), 25));
         for (int i = 0; i < 128; ++i) {
             QCOMPARE(uchar(sections.value("Table 1").at(i)), uchar(127 - s.table1[size_t(127 - i)]));
@@ -103,6 +103,7 @@ private slots:
         }
         QCOMPARE(sections.value("CV Trims"), QByteArray::fromHex("5f676a"));
         QCOMPARE(sections.value("CV Offsets"), QByteArray::fromHex("fffb012cff81"));
+        QCOMPARE(sections.value("Key Brightness"), QByteArray::fromHex("070f"));
     }
 
     void messageStored()

@@ -40,6 +40,8 @@ inline EmulatorGlobals::Settings distinctiveGlobals()
     }
     s.trims = {95, 102, 120};
     s.offsets = {-1000, 250, 4};
+    s.dimKeys = 7;
+    s.brightKeys = 15;
     return s;
 }
 

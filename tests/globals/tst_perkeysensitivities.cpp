@@ -90,7 +90,8 @@ private slots:
         w.slotEnable(true);
         w.slider(3)->setFocus();
         QTest::keyClick(w.slider(3), Qt::Key_Up);
-        QCOMPARE(w.valueForDevice(3), qMin(shown + 1, 96));
+        // Up at the top moves nothing: the received value stays.
+        QCOMPARE(w.valueForDevice(3), shown < 96 ? shown + 1 : received);
         w.showReceived(3, received);
         w.setAll(64);
         QCOMPARE(w.valueForDevice(3), 64);

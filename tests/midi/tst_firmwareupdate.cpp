@@ -104,9 +104,8 @@ public slots:
     void sendGlobalsRequest() { link->slotSendSysExBA(globalsRequest()); }
     void restoreGlobals()
     {
-        QList<int> values = SysExEncDecode::globalsRestoreValues(codec.keptGlobalsReply);
-        values << 4 << 20;
-        codec.slotSysExEncodeGlobal(QStringLiteral("Encode Globals"), values);
+        codec.slotSysExEncodeGlobal(QStringLiteral("Encode Globals"),
+                                    SysExEncDecode::globalsRestoreValues(codec.keptGlobalsReply));
     }
     void console(QString text) { consoleText += text; }
     void progress(int value) { progressValues << value; }

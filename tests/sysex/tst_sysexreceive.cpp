@@ -10,6 +10,10 @@ using namespace SysExDumps;
 
 namespace {
 
+// A globals reply's sections: the five of the windows and the key brightness.
+const QList<int> sectionSizes = {25, 128, 128, 3, 6, 2};
+const int sectionCount = sectionSizes.size();
+
 // Data bytes n AND 0xFF, the globals reply of the worked example.
 QByteArray countingGlobalsData()
 {
@@ -117,7 +121,7 @@ void SysExReceiveTest::routing()
     QCOMPARE(f.library.presetReceivedFlag, f.presetProcessed.count() > 0);
     QCOMPARE(f.globalsReceived.count(), globals);
     QCOMPARE(f.globalsForUpdate.count(), globalsForUpdate);
-    QCOMPARE(f.sections.count(), f.globalsReceived.count() * 5);
+    QCOMPARE(f.sections.count(), f.globalsReceived.count() * sectionCount);
     QCOMPARE(f.codec.keptGlobalsReply, f.globalsForUpdate.count() ? message : QByteArray());
     QCOMPARE(f.link.fwUpdateRequested.load(), fwUpdate);
 }
@@ -239,10 +243,9 @@ void SysExReceiveTest::directCallsStayInBounds()
     f.codec.slotProcessGlobals(message);
     f.codec.slotDecodeGlobals(message);
     f.codec.slotRestoreGlobals(message);
-    const QList<int> sizes = {25, 128, 128, 3, 6};
     for (int i = 0; i < f.sections.count(); ++i)
-        QCOMPARE(f.sections.at(i).at(1).toByteArray().size(), sizes.at(i % 5));
-    QCOMPARE(f.sections.count() % 5, 0);
+        QCOMPARE(f.sections.at(i).at(1).toByteArray().size(), sectionSizes.at(i % sectionCount));
+    QCOMPARE(f.sections.count() % sectionCount, 0);
     QVERIFY(!f.library.presetReceivedFlag);
 }
 
@@ -252,12 +255,12 @@ void SysExReceiveTest::globalsSections()
     f.codec.slotProcessSysEx(globalsReply(countingGlobalsData()));
 
     QCOMPARE(f.globalsReceived.count(), 1);
-    QCOMPARE(f.sections.count(), 5);
-    const QStringList names = {"Per Key Sensitivities", "Table 1", "Table 2", "CV Trims", "CV Offsets"};
+    QCOMPARE(f.sections.count(), sectionCount);
+    const QStringList names = {"Per Key Sensitivities", "Table 1", "Table 2", "CV Trims", "CV Offsets", "Key Brightness"};
     const QList<QByteArray> bytes = {bytesFrom(0x00, 25), bytesFrom(0x19, 128),
                                      bytesFrom(0x99, 128), QByteArray::fromHex("191a1b"),
-                                     QByteArray::fromHex("1c1d1e1f2021")};
-    for (int i = 0; i < 5; ++i) {
+                                     QByteArray::fromHex("1c1d1e1f2021"), QByteArray::fromHex("2223")};
+    for (int i = 0; i < sectionCount; ++i) {
         QCOMPARE(f.sections.at(i).at(0).toString(), names.at(i));
         QCOMPARE(f.sections.at(i).at(1).toByteArray(), bytes.at(i));
     }
@@ -273,13 +276,24 @@ void SysExReceiveTest::globalsMsbBytesAndUnusedTail()
     QCOMPARE(f.sections.at(0).at(1).toByteArray().left(8), QByteArray::fromHex("9090909090909010"));
     const QList<QList<QVariant>> first = f.sections;
 
-    // Data bytes 290 to 293: wire offsets 339 to 342 and bits 3 to 6 of the MSB byte at 343.
-    for (int at = 339; at <= 342; ++at)
+    // Data bytes 292 and 293: wire offsets 341 and 342 and bits 5 and 6 of the MSB byte at 343.
+    for (int at = 341; at <= 342; ++at)
         reply[at] = 0x6B;
-    reply[343] = char(uchar(reply.at(343)) | 0x78);
+    reply[343] = char(uchar(reply.at(343)) | 0x60);
     f.sections.clear();
     f.codec.slotProcessSysEx(reply);
     QCOMPARE(f.sections, first);
+
+    // Data bytes 290 and 291, the key brightness, change that section alone.
+    reply[339] = 0x07;
+    reply[340] = 0x0F;
+    f.sections.clear();
+    f.codec.slotProcessSysEx(reply);
+    QCOMPARE(f.sections.size(), first.size());
+    for (int i = 0; i + 1 < first.size(); ++i)
+        QCOMPARE(f.sections.at(i), first.at(i));
+    QCOMPARE(f.sections.last().at(0).toString(), QStringLiteral("Key Brightness"));
+    QCOMPARE(f.sections.last().at(1).toByteArray(), QByteArray::fromHex("070f"));
 }
 
 void SysExReceiveTest::processGlobalsNeedsPatternAtIndexOne()
@@ -287,10 +301,10 @@ void SysExReceiveTest::processGlobalsNeedsPatternAtIndexOne()
     Fixture f;
     QByteArray reply = globalsReply(countingGlobalsData());
     f.codec.slotProcessGlobals(reply);
-    QCOMPARE(f.sections.count(), 5);
+    QCOMPARE(f.sections.count(), sectionCount);
     reply[1] = 0x7D;
     f.codec.slotProcessGlobals(reply);
-    QCOMPARE(f.sections.count(), 5);
+    QCOMPARE(f.sections.count(), sectionCount);
 }
 
 // The restore sends the reply's values back: data bytes 0 to 283 one byte each, the

@@ -61,6 +61,8 @@ Item {
                 report()
         }
         onReleased: TableInterface.slotSendTablesToBoard()
+        // A stroke that loses the mouse (the window closed while drawing) ends as a release does.
+        onCanceled: TableInterface.slotSendTablesToBoard()
     }
 
     Rectangle {
