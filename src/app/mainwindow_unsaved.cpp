@@ -111,7 +111,7 @@ void MainWindow::slotSaveAndCloseEditor()
 void MainWindow::slotDeletePresetQuery()
 {
     qDebug() << "delete preset query called";
-    QuestionDialog dialog(this, questionSize, QStringLiteral("QWidget{background: rgba(120,120,120, 255);}"));
+    QuestionDialog dialog(this, questionSize, closingStyle);
     // The row the user highlighted; the typed value is then taken as the edited preset's edit.
     const int row = presetLibraryList ? presetLibraryList->currentRow() : -1;
     presetManager->commitTypedValue();
