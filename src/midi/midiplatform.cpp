@@ -22,6 +22,9 @@
 
 namespace MidiPlatform {
 
+std::atomic<int> JackClockOpen::refusals{0};
+std::atomic<int> JackClockOpen::asked{0};
+
 const char *const inputClientName = "RtMidi Input Client";
 const char *const outputClientName = "RtMidi Output Client";
 const char *const inputPortName = "RtMidi Input";
@@ -95,49 +98,6 @@ JackPace jackPace()
     return pace;
 }
 
-// RtMidi's JACK send waits, spinning, until its ring has room, and only the
-// output's process callback makes room: on a server that has stopped, that
-// wait never ends. So a span goes in only when the server has been seen to
-// run the cycles that took the spans before it out of the ring; the
-// server's frame clock, read through a client of our own, tells. A clock
-// that stands still means the server has stopped.
-class JackCycles
-{
-public:
-    JackCycles()
-    {
-        quietJack();
-        jack_status_t status;
-        client = jack_client_open("velkora-pace", JackNoStartServer, &status);
-        if (client) {
-            period = jack_get_buffer_size(client);
-            rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(client));
-        }
-    }
-    ~JackCycles()
-    {
-        if (client)
-            jack_client_close(client);
-    }
-    bool running() const { return client != nullptr; }
-    jack_nframes_t now() const { return jack_last_frame_time(client); }
-    // Two cycle starts after `written`, the cycle that took it out has ended.
-    bool takenOut(jack_nframes_t written) const
-    {
-        return qint32(now() - written) >= qint32(2 * period);
-    }
-    // Long enough for a busy server to start a cycle or two.
-    std::chrono::milliseconds stall() const
-    {
-        return std::max(std::chrono::milliseconds(1500), std::chrono::milliseconds(8 * 1000 * qint64(period) / rate));
-    }
-
-private:
-    jack_client_t *client = nullptr;
-    jack_nframes_t period = 0;
-    jack_nframes_t rate = 1;
-};
-
 // Sleeps `time` in short steps; false as soon as the send is no longer wanted.
 bool pause(std::chrono::microseconds time, const SendControl *control)
 {
@@ -151,6 +111,82 @@ bool pause(std::chrono::microseconds time, const SendControl *control)
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(2)));
     }
 }
+} // namespace
+
+// RtMidi's JACK send waits, spinning, until its ring has room, and only the
+// output's process callback makes room: on a server that has stopped, that
+// wait never ends. So a span goes in only when the server has been seen to
+// run the cycles that took the spans before it out of the ring; the
+// server's frame clock, read through a client of our own, tells. A clock
+// that stands still means the server has stopped.
+class JackCycles
+{
+public:
+    explicit JackCycles(const SendControl *control)
+    {
+        quietJack();
+        int tried = 1;
+        for (;; ++tried) {
+            ++JackClockOpen::asked;
+            jack_status_t status = jack_status_t(0);
+            if (!turnedAwayByTest())
+                client = jack_client_open("velkora-pace", JackNoStartServer, &status);
+            else
+                status = JackServerFailed;
+            if (client || tried >= JackClockOpen::tries)
+                break;
+            qDebug().noquote() << QStringLiteral("the JACK clock client was refused (status 0x%1), asking again")
+                                      .arg(unsigned(status), 0, 16);
+            if (!pause(JackClockOpen::apart, control)) {
+                abandoned = true;
+                return;
+            }
+        }
+        if (client && tried > 1)
+            qDebug().noquote() << QStringLiteral("the JACK clock client opened at try %1").arg(tried);
+        if (client) {
+            period = jack_get_buffer_size(client);
+            rate = std::max<jack_nframes_t>(1, jack_get_sample_rate(client));
+        }
+    }
+    ~JackCycles()
+    {
+        if (client)
+            jack_client_close(client);
+    }
+    JackCycles(const JackCycles &) = delete;
+    JackCycles &operator=(const JackCycles &) = delete;
+    bool running() const { return client != nullptr; }
+    // The send stopped being wanted while the client was asked for.
+    bool wasAbandoned() const { return abandoned; }
+    jack_nframes_t now() const { return jack_last_frame_time(client); }
+    // Two cycle starts after `written`, the cycle that took it out has ended.
+    bool takenOut(jack_nframes_t written) const
+    {
+        return qint32(now() - written) >= qint32(2 * period);
+    }
+    // Long enough for a busy server to start a cycle or two.
+    std::chrono::milliseconds stall() const
+    {
+        return std::max(std::chrono::milliseconds(1500), std::chrono::milliseconds(8 * 1000 * qint64(period) / rate));
+    }
+
+private:
+    static bool turnedAwayByTest()
+    {
+        int left = JackClockOpen::refusals.load();
+        while (left > 0 && !JackClockOpen::refusals.compare_exchange_weak(left, left - 1)) {
+        }
+        return left > 0;
+    }
+
+    jack_client_t *client = nullptr;
+    jack_nframes_t period = 0;
+    jack_nframes_t rate = 1;
+    bool abandoned = false;
+};
+
+namespace {
 #endif
 
 const QRegularExpression &alsaAddress()
@@ -738,7 +774,9 @@ void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char>
     if (out.getCurrentApi() == RtMidi::UNIX_JACK) {
         const JackPace pace = jackPace();
         if (message.size() > pace.span) {
-            const JackCycles cycles;
+            const JackCycles cycles(control);
+            if (cycles.wasAbandoned())
+                throw RtMidiError("the output port closed during the send", RtMidiError::INVALID_USE);
             if (!cycles.running())
                 throw RtMidiError("no JACK server takes the message", RtMidiError::DRIVER_ERROR);
             const size_t inRing = std::max<size_t>(1, jackRing / (pace.span + jackLengthWord));

@@ -8,12 +8,16 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+class MidiLinkTestAccess;
 
 namespace MidiPlatform {
 
@@ -103,6 +107,28 @@ struct SendControl
 };
 void sendWhole(RtMidiOut &out, ErrorTrap &trap, const std::vector<unsigned char> &message,
                const QString &destination = QString(), const SendControl *control = nullptr);
+
+class JackCycles;
+
+// On JACK a send of many spans paces itself by the server's frame clock,
+// read through a client of its own. A loaded server now and then turns a new
+// client away for a moment, so that client is asked for up to `tries` times,
+// `apart` between two tries (about a second in all), before the send fails
+// for want of a server; a send no longer wanted stops asking at once.
+class JackClockOpen
+{
+public:
+    static constexpr int tries = 6;
+    static constexpr std::chrono::milliseconds apart{200};
+
+private:
+    friend class ::MidiLinkTestAccess;
+    friend class JackCycles;
+    // Tests: this many tries are turned away, as a refusing server would,
+    // before one reaches the server; `asked` counts the tries.
+    static std::atomic<int> refusals;
+    static std::atomic<int> asked;
+};
 
 // Free cells in the input queue of one client, read from the ALSA
 // sequencer's report of its clients (/proc/asound/seq/clients); -1 where

@@ -10,6 +10,7 @@
 #include "emulator_globals.h"
 #include "firmwaretestsupport.h"
 #include "mididevicemanager.h"
+#include "midiplatform.h"
 #include "miditestsupport.h"
 #include "sysexencdecode.h"
 #include "testsupport.h"
@@ -117,6 +118,19 @@ public slots:
     void detected(MidiDeviceManager *, bool match) { ++(match ? detectedMatches : detectedMismatches); }
 };
 
+// The opening of the image send's JACK clock client, made to be turned away.
+class MidiLinkTestAccess
+{
+public:
+    // The next `count` tries are turned away as a busy server would; the count of tries starts anew.
+    static void refuseClockOpens(int count)
+    {
+        MidiPlatform::JackClockOpen::asked = 0;
+        MidiPlatform::JackClockOpen::refusals = count;
+    }
+    static int clockOpensAsked() { return MidiPlatform::JackClockOpen::asked; }
+};
+
 class FirmwareUpdateTest : public QObject
 {
     Q_OBJECT
@@ -152,6 +166,7 @@ private slots:
 
     void cleanup()
     {
+        MidiLinkTestAccess::refuseClockOpens(0);
         emulator.reset();
         qunsetenv("VELKORA_FIRMWARE_TIME_DIVISOR");
     }
@@ -254,6 +269,49 @@ private slots:
         QCOMPARE(emulator->bootloader().enterCommands(), 0);
         QCOMPARE(emulator->globals().requests(), 0);
         QCOMPARE(emulator->globals().stored(), 0);
+    }
+
+    // The image's clock client, turned away at first by a busy server, is asked for again and
+    // the image goes out whole; a server that takes no client fails the send after the few tries.
+    void clockClientRefusedAtFirst_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("sent");
+        const int tries = MidiPlatform::JackClockOpen::tries;
+        QTest::newRow("first try refused") << 1 << true;
+        QTest::newRow("all but the last try refused") << tries - 1 << true;
+        QTest::newRow("every try refused") << tries << false;
+    }
+    void clockClientRefusedAtFirst()
+    {
+        QFETCH(int, refusals);
+        QFETCH(bool, sent);
+        plugEmulator(older, true);
+        UpdateRig rig(true);
+        QVERIFY(waitForLink(rig, true));
+        MidiLinkTestAccess::refuseClockOpens(refusals);
+
+        rig.start();
+        QVERIFY(waitUntil([&] { return !rig.results.isEmpty(); }, 20000));
+        qInfo() << "the update ended after" << rig.resultAtMs << "ms";
+        QCOMPARE(MidiLinkTestAccess::clockOpensAsked(), sent ? refusals + 1 : MidiPlatform::JackClockOpen::tries);
+        QCOMPARE(rig.results, QList<bool>{sent});
+        EmulatorBootloader &bl = emulator->bootloader();
+        if (sent) {
+            QCOMPARE(rig.consoleText, QStringLiteral("\nUpdating Firmware...\n"));
+            QCOMPARE(bl.images(), 1);
+            QCOMPARE(bl.lastImageLength(), 113211);
+            QCOMPARE(bl.lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
+            return;
+        }
+        QCOMPARE(rig.consoleText, QStringLiteral("\nUpdating Firmware...\nSYSEX SEND ERR:no JACK server takes the message"
+                                                 "\nThe firmware image could not be sent.\n"));
+        QCOMPARE(rig.link->fwUpdateState(), MidiDeviceManager::FwUpdateState::Failed);
+        QVERIFY(!rig.link->fwUpdateRequested);
+        // Nothing of the image reached the device, and nothing more goes out later.
+        QTest::qWait(1000);
+        QCOMPARE(bl.images(), 0);
+        QCOMPARE(rig.results.size(), 1);
     }
 
     void noGlobalsReplyThenRetry()
