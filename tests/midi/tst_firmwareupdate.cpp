@@ -294,8 +294,8 @@ private slots:
         rig.start();
         QVERIFY(waitUntil([&] { return !rig.results.isEmpty(); }, 20000));
         qInfo() << "the update ended after" << rig.resultAtMs << "ms";
+        QVERIFY2(rig.results == QList<bool>{sent}, qPrintable(rig.consoleText));
         QCOMPARE(MidiLinkTestAccess::clockOpensAsked(), sent ? refusals + 1 : MidiPlatform::JackClockOpen::tries);
-        QCOMPARE(rig.results, QList<bool>{sent});
         EmulatorBootloader &bl = emulator->bootloader();
         if (sent) {
             QCOMPARE(rig.consoleText, QStringLiteral("\nUpdating Firmware...\n"));
