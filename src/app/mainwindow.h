@@ -255,7 +255,7 @@ private:
     // Before the device's preset replaces the selected preset's unsaved edits, the question a
     // switch asks (mainwindow_unsaved.cpp); false when they stay.
     bool settleEditsBeforeDevicePreset();
-    // Road 3's name, kept until the device's preset arrives.
+    // Road 3's name, kept while its request waits and while its answer is taken.
     QString newPresetName;
     // The device preset number of the request still waiting for its reply, -1 for none.
     int awaitedPreset = -1;
