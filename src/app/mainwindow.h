@@ -225,6 +225,10 @@ private slots:
     // What waited for the questions to close: replies that came meanwhile, the sync offer.
     void slotAfterQuestions();
     void slotCheckQuestionsClosed();
+    // A preset request's two other ends: no answer in time, and the user's own change of what
+    // the answer would replace.
+    void slotPresetRequestTimedOut();
+    void slotPresetsChangedByUser();
 
 protected:
     // Tool tips and the Copy/Paste keys (mainwindow_tooltips.cpp).
@@ -251,10 +255,14 @@ private:
     // Before the device's preset replaces the selected preset's unsaved edits, the question a
     // switch asks (mainwindow_unsaved.cpp); false when they stay.
     bool settleEditsBeforeDevicePreset();
-    // Road 3's name, kept until the device's preset arrives.
+    // Road 3's name, kept while its request waits and while its answer is taken.
     QString newPresetName;
     // The device preset number of the request still waiting for its reply, -1 for none.
     int awaitedPreset = -1;
+    QTimer *presetRequestTimer = nullptr;
+    // The one end of a preset request, whatever ends it: nothing is waited for any more. Returns
+    // road 3's name, which goes with it.
+    QString endPresetRequest(const QString &why);
     // Preset replies and a sync offer that came while a question or dialog was open.
     QList<QByteArray> heldReplies;
     bool syncOfferWaiting = false;

@@ -90,6 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QSize formSize = size();
 
     wire(presetManager, SIGNAL(signalClearFocus()), this, SLOT(slotClearFocus()));
+    wire(presetManager, SIGNAL(signalPresetsChangedByUser()), this, SLOT(slotPresetsChangedByUser()));
     wire(ui->midi_outputs, SIGNAL(currentIndexChanged(int)), this, SLOT(slotUpdateMIDIaux()));
 
     fwUpdateDialog = new fwUpdate(this, QStringLiteral("Velkora"), applicationFirmwareVersionString(), appFirmwareVersion);

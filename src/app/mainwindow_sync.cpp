@@ -21,6 +21,8 @@ const uchar presetRequestMessage[25] = {0xF0, 0x00, 0x0F, 0x3A, 0x7A, 0x19, 0x00
                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF7};
 constexpr int presetNumberByte = 16;
 constexpr uchar deviceEditBuffer = 0x63;
+// As long as a request for the global settings is waited for.
+constexpr int presetReplyTimeoutMs = 3000;
 
 } // namespace
 
@@ -36,13 +38,40 @@ void MainWindow::makeSysExHook()
 void MainWindow::dropSysExHook()
 {
     disconnect(deviceManager, SIGNAL(signalRxSysExBA(QByteArray)), nullptr, nullptr);
-    awaitedPreset = -1;
+    endPresetRequest(QStringLiteral("the device's replies are no longer read"));
     heldReplies.clear();
 }
 
+// Ending no request changes nothing: the preset being taken keeps its name meanwhile.
+QString MainWindow::endPresetRequest(const QString &why)
+{
+    if (awaitedPreset < 0)
+        return QString();
+    qInfo().noquote() << "Velkora: the request for preset" << awaitedPreset << "ended:" << why;
+    presetRequestTimer->stop();
+    awaitedPreset = -1;
+    const QString name = newPresetName;
+    newPresetName.clear();
+    return name;
+}
+
+void MainWindow::slotPresetRequestTimedOut()
+{
+    if (awaitedPreset < 0)
+        return;
+    endPresetRequest(QStringLiteral("no answer"));
+    reportToUser(QStringLiteral("The Velkora did not answer the request for its preset."));
+}
+
+// What the answer would have replaced is the user's now.
+void MainWindow::slotPresetsChangedByUser()
+{
+    endPresetRequest(QStringLiteral("withdrawn by the user's change"));
+}
+
 // A preset reply replaces the edit buffer, so it is taken only as the answer the editor waits
-// for, and only once no question is open: the answer decides what the reply lands on. Anything
-// else the device sends goes to the codec as it comes.
+// for, and only once no question is open: the answer decides what the reply lands on, or that
+// the request is withdrawn. Anything else the device sends goes to the codec as it comes.
 void MainWindow::slotDeviceSysEx(QByteArray message)
 {
     const int slot = SysExEncDecode::presetReplySlot(message);
@@ -53,16 +82,24 @@ void MainWindow::slotDeviceSysEx(QByteArray message)
     if (questionOpen() || !heldReplies.isEmpty()) {
         qDebug() << "preset reply for" << slot << "held until the open question is answered";
         heldReplies << message;
+        // The device has answered in time; the answer is judged when taken.
+        if (slot == awaitedPreset && presetRequestTimer)
+            presetRequestTimer->stop();
         waitForQuestionsToClose();
         return;
     }
+    // A value being typed is the user's: it stays as typed, to be taken when finished.
+    if (slot == awaitedPreset && presetManager->valueBeingTyped())
+        endPresetRequest(QStringLiteral("withdrawn: a value is being typed"));
     if (slot != awaitedPreset) {
         qInfo() << "Velkora: preset reply for" << slot << "dropped: the editor waits for"
                 << (awaitedPreset < 0 ? QStringLiteral("none") : QString::number(awaitedPreset));
         return;
     }
-    awaitedPreset = -1;
+    // Taken: the request ends, and road 3's name goes with the preset it names.
+    newPresetName = endPresetRequest(QStringLiteral("answered"));
     sysExCodec->slotProcessSysEx(message);
+    newPresetName.clear();
 }
 
 bool MainWindow::questionOpen()
@@ -146,8 +183,6 @@ void MainWindow::slotSyncVkToEditor()
 {
     qDebug() << "slotSyncVkToEditor called";
     beginSync();
-    // What arrives now is no new preset, whatever an unanswered request of road 3 left.
-    newPresetName.clear();
     // The device's preset lands in the selected preset: its unsaved edits are settled first, as
     // a switch settles them. Cancel keeps them and asks the device for nothing.
     if (!settleEditsBeforeDevicePreset())
@@ -164,7 +199,6 @@ void MainWindow::slotSyncVkToEditorNewPreset()
     beginSync();
     if (!settleEditsBeforeDevicePreset())
         return;
-    newPresetName.clear();
     PresetNameDialog dialog(this);
     if (!connect(&dialog, SIGNAL(signalSaveNewPreset(QString)), this, SLOT(slotKeepNewPresetName(QString))))
         qWarning() << "MainWindow: the preset-name dialog is not wired";
@@ -196,8 +230,16 @@ void MainWindow::slotRequestPreset(uchar preset)
     uchar message[sizeof presetRequestMessage];
     std::copy(std::begin(presetRequestMessage), std::end(presetRequestMessage), message);
     message[presetNumberByte] = preset;
-    // Its answer is the one preset reply taken from now on.
+    // Its answer is the one preset reply taken from now on, for a while.
     awaitedPreset = preset;
+    if (!presetRequestTimer) {
+        presetRequestTimer = new QTimer(this);
+        presetRequestTimer->setSingleShot(true);
+        presetRequestTimer->setInterval(presetReplyTimeoutMs);
+        if (!connect(presetRequestTimer, SIGNAL(timeout()), this, SLOT(slotPresetRequestTimedOut())))
+            qWarning() << "MainWindow: a preset request would wait for ever";
+    }
+    presetRequestTimer->start();
     deviceManager->slotSendSysEx(message, int(sizeof message));
 }
 
@@ -210,7 +252,6 @@ void MainWindow::slotLoadPresetSlot(QAction *action)
     const int slot = slotNames.indexOf(name);
     if (slot < 0 || !deviceLinked)
         return;
-    newPresetName.clear();
     if (!settleEditsBeforeDevicePreset())
         return;
     // The answer must find the decoder waiting for it.

@@ -26,7 +26,8 @@ QString MainWindow::editedPresetEntryText() const
 }
 
 // The question asked before unsaved edits are replaced or the window closes; Cancel only
-// closes it.
+// closes it. Whatever the answer, the user has decided about the edits: a preset still awaited
+// from the device would now land on what they chose, so it is no longer taken.
 void MainWindow::askSaveChanges(const QString &style, QObject *receiver, const char *discardSlot, const char *saveSlot)
 {
     QuestionDialog dialog(this, questionSize, style);
@@ -39,6 +40,7 @@ void MainWindow::askSaveChanges(const QString &style, QObject *receiver, const c
     dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
     dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), receiver, saveSlot);
     dialog.exec();
+    endPresetRequest(QStringLiteral("withdrawn: the user answered a question about the edits"));
 }
 
 void MainWindow::slotUnsavedChangesDialog(QListWidgetItem *newPresetItem)

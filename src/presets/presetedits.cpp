@@ -222,6 +222,7 @@ void PresetManager::slotApplyEdit(QVariantMap changes)
     slotSyncEditBufferToDevice();
     dirty = true;
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::PresetEdited), 0);
+    emit signalPresetsChangedByUser();
 }
 
 void PresetManager::slotWidgetsRefreshed()
@@ -242,16 +243,30 @@ void PresetManager::noteShownValues(const QWidget *area)
         shownValues.insert(field, fieldValueText(field));
 }
 
-void PresetManager::commitTypedValue()
+QAbstractSpinBox *PresetManager::focusedParameterField() const
 {
     QWidget *window = parentWidget();
     auto *field = window ? qobject_cast<QAbstractSpinBox *>(window->focusWidget()) : nullptr;
     if (!field)
-        return;
+        return nullptr;
     const QString name = field->objectName();
     // Only the parameter fields and the controller pane's fields edit presets.
     if (!defaultParamMap.contains(name) && !name.startsWith(QLatin1String("Controller_Key_"))
         && !name.startsWith(QLatin1String("Controller_Bend_Pad_")))
+        return nullptr;
+    return field;
+}
+
+bool PresetManager::valueBeingTyped() const
+{
+    const QAbstractSpinBox *field = focusedParameterField();
+    return field && (!field->hasAcceptableInput() || shownValues.value(field) != fieldValueText(field));
+}
+
+void PresetManager::commitTypedValue()
+{
+    QAbstractSpinBox *field = focusedParameterField();
+    if (!field)
         return;
     field->interpretText();
     // Finished as a Tab finishes it, also while the window is not active.

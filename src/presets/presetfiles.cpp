@@ -203,6 +203,7 @@ void PresetManager::slotRevertToFactory()
         return;
     editBuffer = preset;
     refreshEditorFromEditBuffer(LibraryListAction::PresetEdited);
+    emit signalPresetsChangedByUser();
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::SlotAssigned), 0);
 }
 

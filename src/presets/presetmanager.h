@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAbstractSpinBox;
 class QFile;
 class QListWidgetItem;
 class QSettings;
@@ -56,6 +57,9 @@ public:
     // A value being typed into the focused parameter field is taken as the edit it is, as if
     // the field were left; called first by whatever saves, replaces or discards the edits.
     void commitTypedValue();
+    // The focused parameter field holds a value being typed: other than it last showed, or not
+    // yet a value at all.
+    bool valueBeingTyped() const;
     // Unsaved edits kept before something replaces them (a switch, an import, the device's preset,
     // closing): the selected preset's working copy written to the library and the list told, or
     // with no preset selected a new preset under the name the user gives. Nothing is sent. False
@@ -95,6 +99,10 @@ signals:
     // slotSaveThenImport or slotDiscardThenImport, or not at all (Cancel).
     void signalCallUnsavedChangesBeforeImport();
     void signalClearFocus();
+    // The user changed what the edit buffer, the selection or the library hold: an edit, a load,
+    // a delete, a revert, a new preset, an import. Whatever the editor waited for to land there
+    // would now replace it.
+    void signalPresetsChangedByUser();
 
 public slots:
     void slotCreateDefaultParamMap();
@@ -134,6 +142,8 @@ public slots:
     void slotUpdateHighlightedPreset(QListWidgetItem *item);
 
 private:
+    // The focused field, when it is one whose edits go into presets.
+    QAbstractSpinBox *focusedParameterField() const;
     // Reads, completes and trims one preset file; false with a reason when it cannot.
     bool readPresetFile(const QString &path, ParamMap *preset, QString *error) const;
     // Writes the whole library atomically; on failure the file keeps its

@@ -52,6 +52,7 @@ void PresetManager::slotRevertSelectedPreset()
     // The list marks the edited presets from the flag: clear before it hears of the revert.
     dirty = false;
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    emit signalPresetsChangedByUser();
     slotSyncEditBufferToDevice();
 }
 
@@ -85,6 +86,7 @@ bool PresetManager::slotSaveEditBufferToLibrary(QString presetName)
     emit signalUpdateLibraryPresetsUi(jsonMasterMapEDITABLE, int(LibraryListAction::CreatePreset), 0);
     emit signalUpdateLibraryPresetsUi(QVariantMap(), int(LibraryListAction::LoadPreset), 0);
     dirty = false;
+    emit signalPresetsChangedByUser();
     return true;
 }
 
@@ -144,6 +146,7 @@ void PresetManager::slotLoadLibraryPresetIntoEditBuffer(QListWidgetItem *selecte
     editBuffer = jsonMasterMapEDITABLE.value(libraryKey(row)).toMap();
     dirty = false;
     refreshEditorFromEditBuffer(LibraryListAction::LoadPreset);
+    emit signalPresetsChangedByUser();
     JSONLoading = false;
     slotSyncEditBufferToDevice();
 }
@@ -158,6 +161,7 @@ void PresetManager::slotDeletePreset()
     if (!slotRemovePresetFromJSON(removed))
         return;
     jsonMasterMapEDITABLE = withoutPreset(jsonMasterMapEDITABLE, removed);
+    emit signalPresetsChangedByUser();
 
     // The library list moves the device-slot settings past the row that
     // selectedPresetIndex names; name the removed row while it does.

@@ -175,6 +175,8 @@ private slots:
     void closingTheDialogSynchronises();
     void presetRepliesNobodyWaitsFor_data();
     void presetRepliesNobodyWaitsFor();
+    void answerAfterTheUserActs_data();
+    void answerAfterTheUserActs();
     void devicePresetOverEditsOfNoPreset_data();
     void devicePresetOverEditsOfNoPreset();
     void relinkUnderAQuestionOffersAfterIt();
@@ -561,7 +563,8 @@ void TestDeviceLinking::presetRepliesNobodyWaitsFor_data()
 }
 
 // A preset from the device is taken only as the answer to what the editor asked and still waits
-// for, and only once the question open when it comes is answered, on what the answer left.
+// for, and only once the question open when it comes is answered: it is judged then, and one the
+// user has withdrawn meanwhile is dropped.
 void TestDeviceLinking::presetRepliesNobodyWaitsFor()
 {
     QFETCH(QString, when);
@@ -640,19 +643,151 @@ void TestDeviceLinking::presetRepliesNobodyWaitsFor()
         QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), edited);
         QCOMPARE(velocityMax->value(), saved.value("Keyboard_Velocity_Max").toInt());
     } else {
-        // Don't Save dropped the edit and loaded Preset 1; the answer then arrived and became
-        // the new preset it was asked for.
+        // The edit withdrew the request: Don't Save dropped the edit and loaded Preset 1, and the
+        // answer that came under the question was dropped, no new preset made of it.
         QCOMPARE(answers.seen, QStringList{"Save Changes to [ Preset 0* ]?"});
-        QVERIFY(waitUntil([&] { return libraryOnDisk(*home).size() == 4; }, 5000));
-        const QVariantMap after = libraryOnDisk(*home);
-        QCOMPARE(after.value("Preset_000").toMap().value("Keyboard_Velocity_Curve").toString(),
+        QCOMPARE(namesOnDisk, (QStringList{"Preset 0", "Preset 1", "Preset 2"}));
+        QCOMPARE(disk.value("Preset_000").toMap().value("Keyboard_Velocity_Curve").toString(),
                  saved.value("Keyboard_Velocity_Curve").toString());
-        QCOMPARE(after.value("Preset_003").toMap().value("Preset_Name").toString(), QStringLiteral("Kept"));
-        QCOMPARE(after.value("Preset_003").toMap().value("Keyboard_Velocity_Max").toInt(), 77);
         QCOMPARE(editor->workingCopy(0), editor->presets()->jsonMasterMap.value("Preset_000").toMap());
-        QCOMPARE(editor->listTexts(), (QStringList{"Preset 0", "Preset 1", "Preset 2", "[ Kept ]"}));
-        QCOMPARE(velocityMax->value(), 77);
+        QCOMPARE(editor->presets()->selectedPresetIndex, 1);
+        QCOMPARE(editor->listTexts(), (QStringList{"Preset 0", "[ Preset 1 ]", "Preset 2"}));
+        QCOMPARE(velocityMax->value(), editor->workingCopy(1).value("Keyboard_Velocity_Max").toInt());
+        // The edit and the load of Preset 1 went to the device; the answer sent nothing.
+        QVERIFY(waitUntil([&] { return presetMessages().size() == 2; }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(presetMessages().size(), 2);
     }
+    QCOMPARE(presets->refused(), 0);
+}
+
+void TestDeviceLinking::answerAfterTheUserActs_data()
+{
+    QTest::addColumn<QString>("act");
+    // The preset messages the user's act sends before the answer comes.
+    QTest::addColumn<int>("sent");
+    // The last question or notice the user answered.
+    QTest::addColumn<QString>("asked");
+    const QString saveChanges = QStringLiteral("Save Changes to [ Preset 0* ]?");
+    QTest::newRow("a: typed, Return") << "Return" << 1 << "";
+    QTest::newRow("b: typed, unfinished") << "typing" << 0 << "";
+    QTest::newRow("c: switched to Preset 1, edited") << "switch" << 2 << "";
+    QTest::newRow("d: edited, Slot D, Cancel") << "Slot D" << 1 << saveChanges;
+    QTest::newRow("e: the selected preset deleted")
+        << "delete" << 1 << "Are you sure you want to delete the preset:\n\"Preset 0\"?";
+    QTest::newRow("(new) named, edited, switch Cancel") << "new" << 1 << saveChanges;
+    QTest::newRow("no answer in 3 s") << "timeout" << 0 << "The Velkora did not answer the request for its preset.";
+}
+
+// Slot C, or the device's edit buffer by "(new)", is asked for with nothing unsaved, and the
+// answer is late. Whatever the user does that it would replace withdraws the request, and after
+// 3 s the user is told it went unanswered; the answer is then dropped: nothing the user did is
+// replaced, nothing is saved or sent for it, and later edits reach the device as before.
+void TestDeviceLinking::answerAfterTheUserActs()
+{
+    QFETCH(QString, act);
+    QFETCH(int, sent);
+    QFETCH(QString, asked);
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    const QVariantMap saved = editor->presets()->jsonMasterMap;
+    const auto savedMax = [&](int i) {
+        return saved.value(PresetManager::libraryKey(i)).toMap().value("Keyboard_Velocity_Max").toInt();
+    };
+    const QByteArray libraryBefore = fileBytes(home->libraryPath());
+    QVariantMap slotC = devicePreset(editor->presets()->defaultParamMap);
+    slotC.insert(QStringLiteral("Keyboard_Velocity_Max"), 33);
+    presets->setPreset(2, slotC);
+    DialogAnswers answers;
+    if (act != "new") {
+        road("Editor to Velkora")->click();
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+    }
+    emulator->clearReceived();
+    presets->clearCounts();
+    presets->holdAnswers(true);
+    if (act == "new") {
+        answers.ignoring(dialog()).then(DialogAnswers::name("Kept"));
+        road("Velkora to Editor (new)")->click();
+    } else {
+        QVERIFY(loadSlotFromHardwareMenu(2));
+    }
+    QVERIFY(waitUntil([&] { return presets->events().size() == 1; }, 5000));
+    QCOMPARE(presets->events().at(0).what, QStringLiteral("held"));
+    presets->holdAnswers(false);
+
+    auto *velocityMax = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
+    if (act == "switch")
+        editor->doubleClickRow(1);
+    if (act == "delete") {
+        QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          editor->list()->visualItemRect(editor->list()->item(0)).center());
+        answers.then(DialogAnswers::click("Delete"));
+        QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+    } else if (act == "timeout") {
+        answers.then(DialogAnswers::click("OK"));
+    } else if (act == "typing") {
+        velocityMax->setFocus();
+        velocityMax->selectAll();
+        QTest::keyClicks(velocityMax, "66");
+    } else {
+        type(velocityMax, "66");
+    }
+    if (act == "Slot D" || act == "new") {
+        answers.then(DialogAnswers::click("Cancel"));
+        if (act == "new")
+            editor->doubleClickRow(1);
+        else
+            QVERIFY(loadSlotFromHardwareMenu(3));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 10000));
+    QVERIFY(waitUntil([&] { return presetMessages().size() == sent; }, 5000));
+
+    // The answer comes now.
+    Arrivals arrivals((*editor)->deviceManager);
+    QVERIFY(sendHeldAnswers());
+    QVERIFY(waitUntil([&] { return arrivals.count == 1; }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.isEmpty() ? QString() : answers.seen.last(), asked);
+
+    const bool typed = act != "delete" && act != "timeout";
+    const bool finished = typed && act != "typing";
+    // After the delete, Preset 1 has taken row 0.
+    const int selected = act == "switch" ? 1 : 0;
+    const int shownPreset = act == "switch" || act == "delete" ? 1 : 0;
+    QCOMPARE(editor->presets()->selectedPresetIndex, selected);
+    QCOMPARE(velocityMax->cleanText(), QString::number(typed ? 66 : savedMax(shownPreset)));
+    QCOMPARE(editor->workingCopy(selected).value("Keyboard_Velocity_Max").toInt(),
+             finished ? 66 : savedMax(shownPreset));
+    QCOMPARE(editor->listTexts().at(selected),
+             QString(finished ? "[ Preset %1* ]" : "[ Preset %1 ]").arg(shownPreset));
+    QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), act == "delete" ? 2 : 3);
+    for (const QVariant &preset : editor->presets()->jsonMasterMapEDITABLE)
+        QVERIFY(preset.toMap().value("Keyboard_Velocity_Max").toInt() != 33);
+    if (act == "delete") {
+        const QVariantMap disk = libraryOnDisk(*home);
+        QCOMPARE(disk.size(), 2);
+        QCOMPARE(disk.value("Preset_000").toMap(), saved.value("Preset_001").toMap());
+        QCOMPARE(disk.value("Preset_001").toMap(), saved.value("Preset_002").toMap());
+    } else {
+        QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+    }
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(act == "new" ? 0x63 : 2)});
+    QCOMPARE(presetMessages().size(), sent);
+    if (sent > 0)
+        QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), finished ? 66 : savedMax(shownPreset));
+
+    // Still in step: the next edit, or the typed value finished, goes to the device once.
+    if (act == "typing")
+        QTest::keyClick(velocityMax, Qt::Key_Return);
+    else
+        type(velocityMax, "55");
+    const int later = act == "typing" ? 66 : 55;
+    QVERIFY(waitUntil([&] { return presetMessages().size() == sent + 1; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(presetMessages().size(), sent + 1);
+    QCOMPARE(presets->decoded(99).value("Keyboard_Velocity_Max").toInt(), later);
+    QCOMPARE(editor->workingCopy(selected).value("Keyboard_Velocity_Max").toInt(), later);
     QCOMPARE(presets->refused(), 0);
 }
 
