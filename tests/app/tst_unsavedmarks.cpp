@@ -97,6 +97,17 @@ private:
     {
         return QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000);
     }
+    // The only preset, "Only", edited and then deleted: its edits belong to no library preset.
+    void editOnlyPresetThenDeleteIt(DialogAnswers &answers)
+    {
+        start({"Only"});
+        typeVelocityMax(100);
+        answers.then(DialogAnswers::click("Delete"));
+        QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+        QVERIFY(waitAnswered(answers));
+        QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+        QVERIFY(editor->presets()->dirty);
+    }
 
 private slots:
     void cleanup() { stopEditor(); }
@@ -260,13 +271,10 @@ void TestUnsavedMarks::importWithoutSelectedPreset()
     QFETCH(QString, answer);
     QFETCH(QString, name);
     QFETCH(QStringList, onDisk);
-    start({"Only"});
-    typeVelocityMax(100);
     DialogAnswers answers;
-    answers.then(DialogAnswers::click("Delete"));
-    QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
-    QVERIFY(waitAnswered(answers));
-    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+    editOnlyPresetThenDeleteIt(answers);
+    if (QTest::currentTestFailed())
+        return;
 
     answers.then(DialogAnswers::click(answer));
     if (answer == "Save")
@@ -310,14 +318,10 @@ void TestUnsavedMarks::saveOrRevertWithoutSelectedPreset()
 {
     QFETCH(QString, step);
     QFETCH(QString, name);
-    start({"Only"});
-    typeVelocityMax(100);
     DialogAnswers answers;
-    answers.then(DialogAnswers::click("Delete"));
-    QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
-    QVERIFY(waitAnswered(answers));
-    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
-    QVERIFY(editor->presets()->dirty);
+    editOnlyPresetThenDeleteIt(answers);
+    if (QTest::currentTestFailed())
+        return;
 
     const bool saves = step == "saveButton" || step == "Ctrl+S";
     if (saves) {
