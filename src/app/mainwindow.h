@@ -82,6 +82,8 @@ public:
     QAction *pasteKeyboardLayerAction = nullptr;
     QAction *pasteCvLayerAction = nullptr;
     QAction *updateFirmwareAction = nullptr;
+    // Enabled while a library preset is selected: only its edits have a saved copy to go back to.
+    QAction *revertPresetAction = nullptr;
     QSpinBox *globalsOnThresh = nullptr;
     QSpinBox *globalsOffThresh = nullptr;
     QSettings *settings = nullptr;
@@ -134,6 +136,8 @@ public slots:
     void slotUpdateControllerLayerHighlightUi(QStringList activeKeys);
     // --- Menu bar (mainwindow_menus.cpp) ---
     void slotSetupMenuBar();
+    // Every menu command runs after this: a value still being typed is the edit it is first.
+    void slotTakeTypedValue();
     // --- Clipboard (mainwindow_clipboard.cpp) ---
     void slotCopyControllerElements();
     void slotPasteControllerElements();

@@ -78,7 +78,7 @@ void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int acti
         markSelectedPreset(true);
         break;
     case LibraryListAction::PresetEdited:
-        ui->revertButton->setEnabled(true);
+        ui->revertButton->setEnabled(presetManager->selectedPresetIndex >= 0);
         ui->saveButton->setEnabled(true);
         if (QListWidgetItem *item = presetLibraryList->item(presetManager->selectedPresetIndex))
             item->setData(EditedRole, true);
@@ -95,6 +95,12 @@ void MainWindow::slotUpdateLibraryPresetsListUi(QVariantMap presetMaps, int acti
     default:
         break;
     }
+
+    // Edits of no library preset have no saved copy to go back to.
+    if (presetManager->selectedPresetIndex < 0)
+        ui->revertButton->setEnabled(false);
+    if (revertPresetAction)
+        revertPresetAction->setEnabled(presetManager->selectedPresetIndex >= 0);
 
     drawSlotLetters();
     settings->setValue(QStringLiteral("selectedPreset"), presetManager->selectedPresetIndex);

@@ -24,13 +24,15 @@ void MainWindow::slotSetupMenuBar()
 {
     mainMenuBar = new QMenuBar(this);
 
-    // One entry: text, object name, connection, shortcut, its menu, then its state.
+    // One entry: text, object name, connection, shortcut, its menu, then its state. Connected
+    // first, the gate runs before the command, however the entry is chosen.
     const auto entry = [this](QMenu *menu, const QString &text, const QObject *receiver,
                               const char *slot, const QKeySequence &shortcut = QKeySequence(),
                               const QString &name = QString()) {
         auto *action = new QAction(text, menu);
         if (!name.isEmpty())
             action->setObjectName(name);
+        wire(action, SIGNAL(triggered()), this, SLOT(slotTakeTypedValue()));
         wire(action, SIGNAL(triggered()), receiver, slot);
         if (!shortcut.isEmpty())
             action->setShortcut(shortcut);
@@ -45,8 +47,8 @@ void MainWindow::slotSetupMenuBar()
           QKeySequence(Qt::CTRL | Qt::Key_S));
     entry(file, QStringLiteral("Delete Preset"), this, SLOT(slotDeletePresetQuery()),
           QKeySequence(Qt::CTRL | Qt::Key_D));
-    entry(file, QStringLiteral("Revert Preset"), this, SLOT(slotRevertPreset()),
-          QKeySequence(Qt::CTRL | Qt::Key_R));
+    revertPresetAction = entry(file, QStringLiteral("Revert Preset"), this, SLOT(slotRevertPreset()),
+                               QKeySequence(Qt::CTRL | Qt::Key_R));
     file->addSeparator();
     QMenu *factory = file->addMenu(QStringLiteral("Import Factory Preset"));
     for (const char *preset : factoryPresets)
@@ -92,6 +94,8 @@ void MainWindow::slotSetupMenuBar()
     for (int n = 0; n < 4; ++n) {
         *slotActions[n] = loadPresetGroup->addAction(QStringLiteral("Slot %1").arg(QChar('A' + n)));
         (*slotActions[n])->setObjectName(QStringLiteral("loadPresetSlot%1").arg(QChar('A' + n)));
+        // An action's own signal comes before its menu's.
+        wire(*slotActions[n], SIGNAL(triggered()), this, SLOT(slotTakeTypedValue()));
         loadPresetMenu->addAction(*slotActions[n]);
     }
     wire(loadPresetMenu, SIGNAL(triggered(QAction *)), this, SLOT(slotLoadPresetSlot(QAction *)));
@@ -137,4 +141,10 @@ void MainWindow::slotSetupMenuBar()
                                              "Enable Unsaved Change Warnings"),
                                   this, SLOT(slotEnableDisableUnsavedWarnings()));
     mainMenuBar->addMenu(help);
+}
+
+// A menu that opens and closes takes nothing: the field keeps its text until it is left.
+void MainWindow::slotTakeTypedValue()
+{
+    presetManager->commitTypedValue();
 }

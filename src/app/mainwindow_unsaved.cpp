@@ -100,10 +100,7 @@ void MainWindow::slotSaveAndCloseEditor()
 {
     presetManager->JSONLoading = true;
     // The File menu's Save, with its offer to send; edits of no library preset become a new one.
-    if (presetManager->selectedPresetIndex >= 0)
-        presetManager->slotSaveSelectedPreset();
-    else
-        presetManager->saveEdits();
+    presetManager->slotSaveSelectedPreset();
     presetManager->JSONLoading = false;
     // A save that failed, or a new preset left unnamed, keeps the window and the edits.
     if (pendingCloseEvent && !presetManager->dirty)
@@ -139,6 +136,9 @@ void MainWindow::slotDeletePresetQuery()
 
 void MainWindow::slotRevertPreset()
 {
+    // Edits of no library preset have no saved copy to go back to.
+    if (presetManager->selectedPresetIndex < 0)
+        return;
     presetManager->commitTypedValue();
     presetManager->JSONLoading = true;
     presetManager->slotRevertSelectedPreset();

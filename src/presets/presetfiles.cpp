@@ -153,7 +153,6 @@ void PresetManager::slotDiscardThenImport()
 void PresetManager::slotImportPreset()
 {
     qDebug().noquote() << "IMPORT SENDER" << (sender() ? sender()->objectName() : QString());
-    commitTypedValue();
     QSettings settings;
     const QString start = startFolder(settings);
     const QString path = QFileDialog::getOpenFileName(this, tr("Import Preset"), start,
@@ -190,7 +189,6 @@ void PresetManager::slotImportFactory()
 {
     const QString name = sender() ? sender()->objectName() : QString();
     qDebug().noquote() << "Import factory preset: " << name;
-    commitTypedValue();
     ParamMap preset;
     if (readFactoryPreset(name, &preset))
         importIntoLibrary(preset);

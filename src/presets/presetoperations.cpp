@@ -27,8 +27,10 @@ void PresetManager::refreshEditorFromEditBuffer(LibraryListAction action)
 void PresetManager::slotSaveSelectedPreset()
 {
     commitTypedValue();
+    // Edits of no library preset can be kept only as a new one, named as New Preset names it.
     if (selectedPresetIndex == -1) {
-        dirty = false;
+        if (dirty)
+            saveEdits();
         return;
     }
     const ParamMap preset = jsonMasterMapEDITABLE.value(libraryKey(selectedPresetIndex)).toMap();

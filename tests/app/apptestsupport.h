@@ -125,6 +125,44 @@ struct EditorWindow
         QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(entry).center());
         QTRY_VERIFY(!popup->isVisible());
     }
+    enum class MenuWay { Click, Keys };
+    // An entry of a submenu chosen as the user chooses it: the title clicked on the menu bar,
+    // then the submenu and its entry clicked, or reached with the arrow keys and taken with Return.
+    void chooseFromSubmenu(const QString &menu, const QString &submenu, const QString &text, MenuWay way) const
+    {
+        QAction *sub = menuEntry(menu, submenu);
+        QVERIFY2(sub && sub->menu(), qPrintable(menu + QLatin1String(" > ") + submenu));
+        QMenu *inner = sub->menu();
+        QAction *entry = nullptr;
+        for (QAction *candidate : inner->actions())
+            if (candidate->text() == text)
+                entry = candidate;
+        QVERIFY2(entry && entry->isEnabled(), qPrintable(submenu + QLatin1String(" > ") + text));
+        QMenuBar *bar = window->mainMenuBar;
+        QAction *title = nullptr;
+        for (QAction *candidate : bar->actions())
+            if (candidate->text() == menu)
+                title = candidate;
+        QMenu *top = title->menu();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+        QTRY_VERIFY(top->isVisible());
+        if (way == MenuWay::Click) {
+            QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->actionGeometry(sub).center());
+            QTRY_VERIFY(inner->isVisible());
+            QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, inner->actionGeometry(entry).center());
+        } else {
+            for (int n = 0; n < 20 && top->activeAction() != sub; ++n)
+                QTest::keyClick(top, Qt::Key_Down);
+            QCOMPARE(top->activeAction(), sub);
+            QTest::keyClick(top, Qt::Key_Right);
+            QTRY_VERIFY(inner->isVisible());
+            for (int n = 0; n < 20 && inner->activeAction() != entry; ++n)
+                QTest::keyClick(inner, Qt::Key_Down);
+            QCOMPARE(inner->activeAction(), entry);
+            QTest::keyClick(inner, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!top->isVisible());
+    }
     QStringList listTexts() const
     {
         QStringList texts;
@@ -133,12 +171,14 @@ struct EditorWindow
         return texts;
     }
     // The preset of the n-th message, read back by the real decoder.
-    ParamMap decoded(int n) const
+    ParamMap decoded(int n) const { return decodedMessage(messages->at(n).at(0).toByteArray()); }
+    // A preset message, as the editor's, read back by the real decoder.
+    ParamMap decodedMessage(const QByteArray &message) const
     {
         ParamMap preset = window->presetManager->defaultParamMap;
         SysExEncDecode decoder;
         decoder.editBuffer = &preset;
-        decoder.slotProcessSysEx(SysExDumps::dumpFromPresetMessage(messages->at(n).at(0).toByteArray()));
+        decoder.slotProcessSysEx(SysExDumps::dumpFromPresetMessage(message));
         return preset;
     }
     // A user's double-click on a row of the library list.

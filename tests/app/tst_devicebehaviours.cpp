@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 using namespace MidiTest;
 
@@ -46,7 +48,10 @@ private slots:
     {
         home = std::make_unique<EditorHome>();
         home->writeLibrary(QJsonObject{{"Preset_000", QJsonObject{{"Preset_Name", "A"}}},
-                                       {"Preset_001", QJsonObject{{"Preset_Name", "B"}, {"Keyboard_Velocity_Max", 101}}}});
+                                       {"Preset_001", QJsonObject{{"Preset_Name", "B"}, {"Keyboard_Velocity_Max", 101},
+                                                                 {"Keyboard_Velocity_Min", 20},
+                                                                 {"Controller_Key_1_Note_Number", 33},
+                                                                 {"CV_Out_CV_2_Gain", 70}}}});
         emulator->clearReceived();
         presets->clearCounts();
         answers = std::make_unique<DialogAnswers>();
@@ -69,6 +74,8 @@ private slots:
     void revertSendsOnce();
     void closeSaveOffersTheDevice();
     void pasteSendsOnce();
+    void typedValueThenPasteSendTwice_data();
+    void typedValueThenPasteSendTwice();
     void aboutNamesTheDevice();
 };
 
@@ -127,6 +134,69 @@ void TestDeviceBehaviours::pasteSendsOnce()
     const QVariantMap atDevice = presets->decoded(EmulatorPresets::editBufferSlot);
     QCOMPARE(atDevice.value("Controller_Key_5_Note_Number"), QVariant(63));
     QCOMPARE(atDevice.value("Controller_Key_5_Tilt_Control_Number"), QVariant(67));
+}
+
+void TestDeviceBehaviours::typedValueThenPasteSendTwice_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("stored"); // 9 typed
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("pastedKey");
+    QTest::addColumn<QVariant>("pasted");
+    QTest::addColumn<bool>("byKeys");
+    for (const bool byKeys : {false, true}) {
+        const char *how = byKeys ? "Return" : "click";
+        QTest::addRow("Tempo, %s", how) << "SEQ_tempo" << QVariant(9) << "Keyboard" << "Keyboard_Velocity_Min"
+                                        << QVariant(20) << byKeys;
+        QTest::addRow("LED Remote Channel, %s", how) << "Keyboard_Global_LED_Remote_Channel" << QVariant(8) << "CV"
+                                                     << "CV_Out_CV_2_Gain" << QVariant(70) << byKeys;
+        QTest::addRow("Velocity Max, %s", how) << "Keyboard_Velocity_Max" << QVariant(9) << "Controller"
+                                               << "Controller_Key_1_Note_Number" << QVariant(33) << byKeys;
+    }
+}
+
+// A layer of B copied; in A, 9 typed into a field of another layer, no Return, and the layer
+// pasted from the Edit menu: the device gets the typed value, then the pasted layer over it.
+void TestDeviceBehaviours::typedValueThenPasteSendTwice()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, layer);
+    QFETCH(QString, pastedKey);
+    QFETCH(QVariant, pasted);
+    QFETCH(bool, byKeys);
+    const auto way = byKeys ? EditorWindow::MenuWay::Keys : EditorWindow::MenuWay::Click;
+    editor->doubleClickRow(1);
+    editor->chooseFromSubmenu(" Edit", "Copy/Paste Layer", "Copy " + layer + " Layer", EditorWindow::MenuWay::Click);
+    editor->doubleClickRow(0);
+    QVERIFY(storedExactly(EmulatorPresets::editBufferSlot, 2));
+    presets->clearCounts();
+    emulator->clearReceived();
+    const QVariant before = presets->decoded(EmulatorPresets::editBufferSlot).value(pastedKey);
+    QVERIFY(before != pasted);
+
+    auto *box = editor->widget<QSpinBox>(name);
+    for (QWidget *w = box; w; w = w->parentWidget())
+        if (editor->ui()->tabWidget->indexOf(w) >= 0)
+            editor->ui()->tabWidget->setCurrentWidget(w);
+    QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "9");
+    editor->chooseFromSubmenu(" Edit", "Copy/Paste Layer", "Paste " + layer + " Layer", way);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(storedExactly(EmulatorPresets::editBufferSlot, 2));
+    QList<ParamMap> received;
+    for (const QByteArray &bytes : emulator->receivedBytes())
+        if (bytes.size() == EmulatorPresets::presetMessageSize)
+            received << editor->decodedMessage(bytes);
+    QCOMPARE(received.size(), 2);
+    QVERIFY(sameValue(received.at(0).value(name), stored));
+    QVERIFY(sameValue(received.at(0).value(pastedKey), before));
+    QVERIFY(sameValue(received.at(1).value(name), stored));
+    QVERIFY(sameValue(received.at(1).value(pastedKey), pasted));
+    QCOMPARE(box->value(), 9);
 }
 
 void TestDeviceBehaviours::aboutNamesTheDevice()

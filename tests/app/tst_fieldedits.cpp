@@ -29,6 +29,7 @@ const QString velocityMax = QStringLiteral("Keyboard_Velocity_Max");
 } // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(EditorWindow::MenuWay)
 
 class TestFieldEdits : public EditorTestCase
 {
@@ -182,7 +183,9 @@ private slots:
                                        {"Controller_Key_5_Note_Number", 50}, {"Controller_Key_5_Channel", 4},
                                        {"Controller_Key_0_Keyboard_Layer_Enable_Disable", false},
                                        {"Controller_Key_0_Toggle_On_Off", true}}},
-            {"Preset_001", QJsonObject{{"Preset_Name", "B"}}},
+            // One value of each layer to copy.
+            {"Preset_001", QJsonObject{{"Preset_Name", "B"}, {"Keyboard_Velocity_Min", 20},
+                                       {"Controller_Key_1_Note_Number", 33}, {"CV_Out_CV_2_Gain", 70}}},
             {"Preset_002", QJsonObject{{"Preset_Name", "C"}}}});
         editor = std::make_unique<EditorWindow>();
         window()->show();
@@ -206,6 +209,8 @@ private slots:
     void bendPadGetsNoToggleFields();
     void typedValueIsTakenFirst_data();
     void typedValueIsTakenFirst();
+    void typedValueGoesUnderAPaste_data();
+    void typedValueGoesUnderAPaste();
 };
 
 void TestFieldEdits::visitIsNoEdit_data()
@@ -469,6 +474,73 @@ void TestFieldEdits::typedValueIsTakenFirst()
         QCOMPARE(saved, (QStringList{"A", "B"}));
         QCOMPARE(editor->listTexts(), (QStringList{"[ A* ]", "B"}));
     }
+}
+
+void TestFieldEdits::typedValueGoesUnderAPaste_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("pastedKey");
+    QTest::addColumn<QVariant>("pasted");
+    QTest::addColumn<EditorWindow::MenuWay>("way");
+    for (const auto way : {EditorWindow::MenuWay::Click, EditorWindow::MenuWay::Keys}) {
+        const char *how = way == EditorWindow::MenuWay::Click ? "click" : "Return";
+        QTest::addRow("Tempo, %s", how) << "SEQ_tempo" << "77" << QVariant(77) << "Keyboard"
+                                        << "Keyboard_Velocity_Min" << QVariant(20) << way;
+        QTest::addRow("LED Remote Channel, %s", how) << "Keyboard_Global_LED_Remote_Channel" << "9" << QVariant(8)
+                                                     << "CV" << "CV_Out_CV_2_Gain" << QVariant(70) << way;
+        QTest::addRow("Velocity Max, %s", how) << velocityMax << "101" << QVariant(101) << "Controller"
+                                               << "Controller_Key_1_Note_Number" << QVariant(33) << way;
+    }
+}
+
+// A layer of B copied; in A a value typed into a field of another layer, no Return, then the
+// layer pasted from the Edit menu: the typed value is taken first, the layer goes on top, one
+// message each, and Save keeps both.
+void TestFieldEdits::typedValueGoesUnderAPaste()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, layer);
+    QFETCH(QString, pastedKey);
+    QFETCH(QVariant, pasted);
+    QFETCH(EditorWindow::MenuWay, way);
+    const QString submenu = "Copy/Paste Layer";
+    doubleClick(1);
+    QCOMPARE(buffer().value(pastedKey), pasted);
+    editor->chooseFromSubmenu(" Edit", submenu, "Copy " + layer + " Layer", EditorWindow::MenuWay::Click);
+    doubleClick(0);
+    QCOMPARE(editor->presets()->selectedPresetIndex, 0);
+    const QVariant before = buffer().value(pastedKey);
+    QVERIFY(before != pasted);
+    editor->messages->clear();
+
+    auto *box = qobject_cast<QSpinBox *>(field(name));
+    QVERIFY(box);
+    typeInto(box, typed);
+    editor->chooseFromSubmenu(" Edit", submenu, "Paste " + layer + " Layer", way);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(box->value(), typed.toInt());
+    QVERIFY(sameValue(buffer().value(name), stored));
+    QVERIFY(sameValue(buffer().value(pastedKey), pasted));
+    QVERIFY(sameValue(editor->workingCopy(0).value(name), stored));
+    QVERIFY(sameValue(editor->workingCopy(0).value(pastedKey), pasted));
+    QCOMPARE(editor->listTexts().at(0), QString("[ A* ]"));
+    QCOMPARE(editor->messages->count(), 2);
+    QVERIFY(sameValue(editor->decoded(0).value(name), stored));
+    QVERIFY(sameValue(editor->decoded(0).value(pastedKey), before));
+    QVERIFY(sameValue(editor->decoded(1).value(name), stored));
+    QVERIFY(sameValue(editor->decoded(1).value(pastedKey), pasted));
+
+    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->presets()->dirty);
+    QVERIFY(sameValue(savedValue(*home, 0, name), stored));
+    QVERIFY(sameValue(savedValue(*home, 0, pastedKey), pasted));
 }
 
 VELKORA_TEST_MAIN(TestFieldEdits)

@@ -97,6 +97,17 @@ private:
     {
         return QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000);
     }
+    // The only preset, "Only", edited and then deleted: its edits belong to no library preset.
+    void editOnlyPresetThenDeleteIt(DialogAnswers &answers)
+    {
+        start({"Only"});
+        typeVelocityMax(100);
+        answers.then(DialogAnswers::click("Delete"));
+        QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
+        QVERIFY(waitAnswered(answers));
+        QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+        QVERIFY(editor->presets()->dirty);
+    }
 
 private slots:
     void cleanup() { stopEditor(); }
@@ -107,6 +118,8 @@ private slots:
     void importOverUnsavedEdits();
     void importWithoutSelectedPreset_data();
     void importWithoutSelectedPreset();
+    void saveOrRevertWithoutSelectedPreset_data();
+    void saveOrRevertWithoutSelectedPreset();
     void deletingAnotherPresetKeepsTheMark_data();
     void deletingAnotherPresetKeepsTheMark();
 };
@@ -258,13 +271,10 @@ void TestUnsavedMarks::importWithoutSelectedPreset()
     QFETCH(QString, answer);
     QFETCH(QString, name);
     QFETCH(QStringList, onDisk);
-    start({"Only"});
-    typeVelocityMax(100);
     DialogAnswers answers;
-    answers.then(DialogAnswers::click("Delete"));
-    QTest::mouseClick(editor->widget<QPushButton>("deletePreset"), Qt::LeftButton);
-    QVERIFY(waitAnswered(answers));
-    QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+    editOnlyPresetThenDeleteIt(answers);
+    if (QTest::currentTestFailed())
+        return;
 
     answers.then(DialogAnswers::click(answer));
     if (answer == "Save")
@@ -287,6 +297,69 @@ void TestUnsavedMarks::importWithoutSelectedPreset()
     }
     if (name == "Kept")
         QCOMPARE(storedMax(disk, 0), 100);
+}
+
+void TestUnsavedMarks::saveOrRevertWithoutSelectedPreset_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("name");
+    for (const char *step : {"saveButton", "Ctrl+S"}) {
+        QTest::addRow("%s, named Kept", step) << QString(step) << "Kept";
+        QTest::addRow("%s, name cancelled", step) << QString(step) << "";
+    }
+    QTest::newRow("revertButton") << "revertButton" << "";
+    QTest::newRow("Ctrl+R") << "Ctrl+R" << "";
+}
+
+// The only preset, edited and then deleted: Save keeps its edits as a new preset, named as New
+// Preset names one; Revert has no saved copy to go back to and is disabled. Until saved or
+// discarded by an answer, the edits stay marked.
+void TestUnsavedMarks::saveOrRevertWithoutSelectedPreset()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, name);
+    DialogAnswers answers;
+    editOnlyPresetThenDeleteIt(answers);
+    if (QTest::currentTestFailed())
+        return;
+
+    const bool saves = step == "saveButton" || step == "Ctrl+S";
+    if (saves) {
+        answers.then(DialogAnswers::name(name));
+    } else {
+        QVERIFY(!editor->widget<QPushButton>("revertButton")->isEnabled());
+        QVERIFY(!editor->menuEntry("File", "Revert Preset")->isEnabled());
+    }
+    // Back to the window once the question has gone, as the user's click brings it back.
+    editor->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor->window.get()));
+    if (step.startsWith("Ctrl+"))
+        QTest::keyClick(editor->window.get(), step == "Ctrl+S" ? Qt::Key_S : Qt::Key_R, Qt::ControlModifier);
+    else
+        QTest::mouseClick(editor->widget<QPushButton>(step), Qt::LeftButton);
+    QVERIFY(waitAnswered(answers));
+    QCOMPARE(answers.unexpected, 0);
+
+    const QVariantMap disk = libraryOnDisk(*home);
+    if (!name.isEmpty()) {
+        QCOMPARE(disk.size(), 1);
+        QCOMPARE(disk.value("Preset_000").toMap().value("Preset_Name").toString(), name);
+        QCOMPARE(storedMax(disk, 0), 100);
+        QCOMPARE(editor->listTexts(), QStringList{"[ " + name + " ]"});
+        QVERIFY(!editor->presets()->dirty);
+        QVERIFY(editor->menuEntry("File", "Revert Preset")->isEnabled());
+        return;
+    }
+    QCOMPARE(disk.size(), 0);
+    QVERIFY(editor->presets()->dirty);
+    QCOMPARE(velocityMax()->value(), 100);
+    QCOMPARE(editor->presets()->editBuffer.value(maxKey).toInt(), 100);
+    // Closing still asks for them.
+    answers.then(DialogAnswers::click("Cancel"));
+    QVERIFY(!editor->window->close());
+    QVERIFY(waitAnswered(answers));
+    QCOMPARE(answers.seen.last(), QString("Save Changes as a New Preset?"));
+    QCOMPARE(answers.unexpected, 0);
 }
 
 void TestUnsavedMarks::deletingAnotherPresetKeepsTheMark_data()

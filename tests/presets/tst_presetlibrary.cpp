@@ -546,7 +546,20 @@ private slots:
         presets->dirty = true;
         const QByteArray before = readFile(store->libraryPath());
         QSignalSpy updates(presets.get(), SIGNAL(signalUpdateLibraryPresetsUi(QVariantMap, int, int)));
-        presets->slotSaveSelectedPreset();
+        // Edits of no library preset are saved only as a new, named one: the name cancelled
+        // keeps them, marked.
+        int asked = 0;
+        {
+            ModalAnswerer answerer([&asked](QWidget *modal) {
+                ++asked;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+            });
+            presets->slotSaveSelectedPreset();
+        }
+        QCOMPARE(asked, 1);
+        QVERIFY(presets->dirty);
+        // Discarded, as a "Don't Save" answer discards them: nothing to go back to.
         presets->slotRevertSelectedPreset();
         QVERIFY(!presets->dirty);
         QCOMPARE(updates.count(), 0);
