@@ -114,13 +114,7 @@ private:
     void link()
     {
         QVERIFY(waitUntil([&] { return mw().deviceLinked && mw().syncDialog->isVisible(); }, 15000));
-        QPushButton *road = nullptr;
-        for (QPushButton *button : mw().syncDialog->findChildren<QPushButton *>())
-            if (button->text() == QLatin1String("Editor to Velkora"))
-                road = button;
-        QVERIFY(road);
-        road->click();
-        QVERIFY(waitUntil([&] { return !mw().syncDialog->isVisible(); }, 2000));
+        chooseSyncRoad(QStringLiteral("Editor to Velkora"));
     }
 
     bool windowsUsable()
@@ -192,20 +186,6 @@ private:
     }
 
     QSpinBox *settingsBox(const char *name) { return mw().findChild<QSpinBox *>(QLatin1String(name)); }
-    // The Settings tab turned to, with the main window in front, as the user works in it.
-    void turnToSettings()
-    {
-        auto *tabs = mw().findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-        QVERIFY(tabs);
-        tabs->setCurrentWidget(mw().findChild<QWidget *>(QStringLiteral("tab_settings")));
-        mw().activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&mw()));
-    }
-    void clickInto(QSpinBox *box)
-    {
-        QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
-        QVERIFY(box->hasFocus());
-    }
     int sysExSent()
     {
         int count = 0;
@@ -412,6 +392,57 @@ private slots:
         Settings expected = Settings::distinctive();
         expected.dimKeys = 9;
         COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(bright->value(), 15);
+    }
+
+    // "Dim Keys" typed while no device is linked is a change waiting to be sent, as one typed
+    // before the device's settings are read: the road chosen on the next link asks for them and
+    // it goes once, with "Bright Keys" as the device holds it. From then on the boxes and the
+    // device agree, and a slider moved later sends them unchanged.
+    void keyBrightnessTypedWhileUnlinkedGoesOnce_data() { keyBrightnessVisitIsNoEdit_data(); }
+    void keyBrightnessTypedWhileUnlinkedGoesOnce()
+    {
+        QFETCH(bool, readFirst);
+        QSpinBox *dim = settingsBox("SEQ_dim_keys");
+        QSpinBox *bright = settingsBox("SEQ_bright_keys");
+        if (readFirst) {
+            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+            mw().perKeyWindow->close();
+            QCOMPARE(dim->value(), 7);
+        }
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
+        turnToSettings();
+        clickInto(dim);
+        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dim, QStringLiteral("12"));
+        QTest::keyClick(dim, Qt::Key_Tab);
+        QVERIFY(!dim->hasFocus());
+
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        link();
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 12;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(dim->value(), 12);
+        QCOMPARE(bright->value(), 15);
+        const QList<QByteArray> sent = received(EmulatorGlobals::messageSize);
+        QCOMPARE(sent.size(), 1);
+        Settings carried;
+        QVERIFY2(EmulatorGlobals::parseMessage(sent.at(0), &carried, &why), qPrintable(why));
+        COMPARE_SETTINGS(carried, expected);
+
+        QSlider *slider = mw().perKeyWindow->slider(3);
+        grabAndDrag(slider, 10);
+        letGo(slider);
+        waitForStored(2);
+        expected.perKey[2] = uchar(slider->value());
+        QVERIFY(slider->value() > 42);
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(dim->value(), 12);
         QCOMPARE(bright->value(), 15);
     }
 
