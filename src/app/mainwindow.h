@@ -277,6 +277,9 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
+    // The device's settings are to be read again before a change goes to it; `keepEdits` keeps
+    // every change not sent yet, not only a typed key brightness.
+    void globalsDeviceGone(bool keepEdits);
     // Asks a newly linked device for its settings when an open window or a change waits for them.
     void readGlobalsAfterLink();
     // The user's edits the windows keep over a reply, and whether one of them waits to be sent.

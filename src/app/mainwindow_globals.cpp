@@ -202,18 +202,23 @@ void MainWindow::slotGlobalsLinkChanged(bool connected)
             setGlobalsUnavailable(receivingText);
         return;
     }
+    // A firmware update restarts the device: every change made meanwhile stays for it.
+    globalsDeviceGone(deviceManager->fwUpdateRequested);
+}
+
+void MainWindow::globalsDeviceGone(bool keepEdits)
+{
     // What the windows hold belongs to a device that is gone; the next one is read first. A
-    // change not sent yet stays and goes to it: a typed key brightness, and while a firmware
-    // update restarts the device, every change made meanwhile.
-    const bool updating = deviceManager->fwUpdateRequested;
-    globalsSendPending = updating ? globalsEditsUnsent() : globalsSendPending && keyBrightnessUnsent();
+    // change not sent yet stays and goes to it: a typed key brightness always, every change
+    // when the edits are kept.
+    globalsSendPending = keepEdits ? globalsEditsUnsent() : globalsSendPending && keyBrightnessUnsent();
     globalsReceivedForLink = false;
     globalsRequestsOut = 0;
     globalsRepliesLate = 0;
     globalsReplyTimer->stop();
     setGlobalsUnavailable(notConnectedText);
     slotDisableGlobalsWindows();
-    if (!updating)
+    if (!keepEdits)
         forgetGlobalsEdits();
 }
 

@@ -102,6 +102,14 @@ protected:
         QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
         QVERIFY(box->hasFocus());
     }
+    // A spin box clicked into, its text replaced by `text` typed, and left by the key `leave`.
+    void typeAndLeave(QSpinBox *box, const QString &text, Qt::Key leave)
+    {
+        clickInto(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, leave);
+    }
     // The open sync dialog answered by the button of one road.
     void chooseSyncRoad(const QString &road)
     {

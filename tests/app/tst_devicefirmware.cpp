@@ -497,9 +497,10 @@ void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
     startEditor(QByteArray("\x02\x00\x02", 3), false, true);
     MidiDeviceManager *link = (*editor)->deviceManager;
     const MidiDeviceManager::FwTimings &t = link->fwTimings;
-    // Its replies come half a re-request tick after the next request has gone.
+    // A slow device answers each request 1.5 s late, after the backup's re-requests have gone,
+    // well within its time-out.
     if (phase == Phase::BackupOfALateDevice)
-        emulator->globals().setReplyDelay(t.globalsTick * 3 / 2);
+        emulator->globals().setReplyDelay(1500);
     QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
     const QVariantMap libraryBefore = libraryOnDisk(*home);
     const QVariantMap workingBefore = (*editor)->presetManager->jsonMasterMapEDITABLE;
@@ -528,10 +529,7 @@ void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
     };
     const int bound = t.globalsTick * 8 + t.bootloaderDeadline + t.restartDeadline + 10000;
     QVERIFY(waitUntil(inPhase, bound));
-    clickInto(dim);
-    QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(dim, QStringLiteral("9"));
-    QTest::keyClick(dim, Qt::Key_Return);
+    typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Return);
 
     QVERIFY(waitUntil([&] { return succeeded() || failed(); }, bound));
     QVERIFY2(succeeded(), qPrintable(console()));

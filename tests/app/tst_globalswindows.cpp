@@ -194,6 +194,16 @@ private:
         return count;
     }
 
+    // The device's settings read by opening a window, which is closed again: the Settings tab
+    // shows its key brightness.
+    void readKeyBrightness()
+    {
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        mw().perKeyWindow->close();
+        QCOMPARE(settingsBox("SEQ_dim_keys")->value(), 7);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
+    }
+
     void waitForStored(int count)
     {
         QVERIFY2(waitUntil([&] { return device().stored() >= count; }, 5000),
@@ -364,12 +374,8 @@ private slots:
         QFETCH(bool, readFirst);
         QSpinBox *dim = settingsBox("SEQ_dim_keys");
         QSpinBox *bright = settingsBox("SEQ_bright_keys");
-        if (readFirst) {
-            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
-            mw().perKeyWindow->close();
-            QCOMPARE(dim->value(), 7);
-            QCOMPARE(bright->value(), 15);
-        }
+        if (readFirst)
+            readKeyBrightness();
         turnToSettings();
         emulator->clearReceived();
         const int requests = device().requests();
@@ -384,10 +390,7 @@ private slots:
         QCOMPARE(device().requests(), requests);
         QCOMPARE(device().stored(), 0);
 
-        clickInto(dim);
-        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dim, QStringLiteral("9"));
-        QTest::keyClick(dim, Qt::Key_Tab);
+        typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Tab);
         waitForStored(1);
         Settings expected = Settings::distinctive();
         expected.dimKeys = 9;
@@ -405,18 +408,12 @@ private slots:
         QFETCH(bool, readFirst);
         QSpinBox *dim = settingsBox("SEQ_dim_keys");
         QSpinBox *bright = settingsBox("SEQ_bright_keys");
-        if (readFirst) {
-            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
-            mw().perKeyWindow->close();
-            QCOMPARE(dim->value(), 7);
-        }
+        if (readFirst)
+            readKeyBrightness();
         emulator->unplug();
         QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
         turnToSettings();
-        clickInto(dim);
-        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dim, QStringLiteral("12"));
-        QTest::keyClick(dim, Qt::Key_Tab);
+        typeAndLeave(dim, QStringLiteral("12"), Qt::Key_Tab);
         QVERIFY(!dim->hasFocus());
 
         QString why;

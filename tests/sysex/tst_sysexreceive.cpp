@@ -33,17 +33,6 @@ QByteArray bytesFrom(int first, int count)
 
 } // namespace
 
-// Puts the link where an update stands, as its own steps would.
-class MidiLinkTestAccess
-{
-public:
-    static void standAt(MidiDeviceManager &link, MidiDeviceManager::FwUpdateState state)
-    {
-        link.fwUpdateRequested = true;
-        link.fwState = state;
-    }
-};
-
 class SysExReceiveTest : public QObject
 {
     Q_OBJECT
