@@ -204,6 +204,19 @@ private:
         QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
     }
 
+    // Key 3's slider dragged up and let go: the device then holds `expected` with that key's new
+    // value, after `stored` messages.
+    void dragKeyThree(Settings expected, int stored)
+    {
+        QSlider *slider = mw().perKeyWindow->slider(3);
+        grabAndDrag(slider, 10);
+        letGo(slider);
+        waitForStored(stored);
+        expected.perKey[2] = uchar(slider->value());
+        QVERIFY(slider->value() > 42);
+        COMPARE_SETTINGS(device().settings(), expected);
+    }
+
     void waitForStored(int count)
     {
         QVERIFY2(waitUntil([&] { return device().stored() >= count; }, 5000),
@@ -407,7 +420,6 @@ private slots:
     {
         QFETCH(bool, readFirst);
         QSpinBox *dim = settingsBox("SEQ_dim_keys");
-        QSpinBox *bright = settingsBox("SEQ_bright_keys");
         if (readFirst)
             readKeyBrightness();
         emulator->unplug();
@@ -425,22 +437,16 @@ private slots:
         expected.dimKeys = 12;
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(dim->value(), 12);
-        QCOMPARE(bright->value(), 15);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
         const QList<QByteArray> sent = received(EmulatorGlobals::messageSize);
         QCOMPARE(sent.size(), 1);
         Settings carried;
         QVERIFY2(EmulatorGlobals::parseMessage(sent.at(0), &carried, &why), qPrintable(why));
         COMPARE_SETTINGS(carried, expected);
 
-        QSlider *slider = mw().perKeyWindow->slider(3);
-        grabAndDrag(slider, 10);
-        letGo(slider);
-        waitForStored(2);
-        expected.perKey[2] = uchar(slider->value());
-        QVERIFY(slider->value() > 42);
-        COMPARE_SETTINGS(device().settings(), expected);
+        dragKeyThree(expected, 2);
         QCOMPARE(dim->value(), 12);
-        QCOMPARE(bright->value(), 15);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
     }
 
     // A slider pressed and released by the mouse without moving sends nothing and keeps what
@@ -697,13 +703,7 @@ private slots:
         for (int col = 0; col < 10; ++col)
             QCOMPARE(int(tables->userTable2[size_t(col)]), drawn.at(col));
 
-        QSlider *slider = mw().perKeyWindow->slider(3);
-        grabAndDrag(slider, 10);
-        letGo(slider);
-        waitForStored(2);
-        expected.perKey[2] = uchar(slider->value());
-        QVERIFY(slider->value() > 42);
-        COMPARE_SETTINGS(device().settings(), expected);
+        dragKeyThree(expected, 2);
     }
 
     // A slider held while a reply lands stays where the user holds it; let go, it sends that.
