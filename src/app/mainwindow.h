@@ -289,14 +289,20 @@ private:
     void createGlobalsWindows();
     void destroyGlobalsWindows();
     void setGlobalsUnavailable(const QString &why);
-    // Asks the device anew for an open window that waits for a new link's values.
-    void readGlobalsForOpenWindows();
+    // The device's settings are to be read again before a change goes to it; `keepEdits` keeps
+    // every change not sent yet, not only a typed key brightness.
+    void globalsDeviceGone(bool keepEdits);
+    // Asks a newly linked device for its settings when an open window or a change waits for them.
+    void readGlobalsAfterLink();
     // The user's edits the windows keep over a reply, and whether one of them waits to be sent.
     bool globalsEditsUnsent() const;
     void forgetGlobalsEdits();
     // Key brightness: 0 dim, 1 bright. The box, and what the device is to get from it.
     QSpinBox *keyBrightnessBox(int which) const;
     int keyBrightnessForDevice(int which) const;
+    // A box the user changed from what the device holds, not sent yet.
+    bool keyBrightnessUnsent(int which) const;
+    bool keyBrightnessUnsent() const;
     void showReceivedKeyBrightness(int which, int value);
     // Refresh: the threshold pair's limits, loosened while a preset is shown and coupled after.
     void relaxThresholdLimits();

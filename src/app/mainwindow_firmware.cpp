@@ -146,6 +146,8 @@ void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
         qDebug() << "firmware dialog closed before an update started";
         return;
     }
+    // Whatever the update left on the device is read before a change made meanwhile goes to it.
+    globalsDeviceGone(true);
     slotVelkoraConnected(false);
     slotEnableDisableMidiFunctions(false);
     if (state != State::Failed && state != State::Succeeded) {

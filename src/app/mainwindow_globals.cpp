@@ -202,22 +202,32 @@ void MainWindow::slotGlobalsLinkChanged(bool connected)
             setGlobalsUnavailable(receivingText);
         return;
     }
-    // What the windows hold belongs to a device that is gone; the next one is read first.
+    // A firmware update restarts the device: every change made meanwhile stays for it.
+    globalsDeviceGone(deviceManager->fwUpdateRequested);
+}
+
+void MainWindow::globalsDeviceGone(bool keepEdits)
+{
+    // What the windows hold belongs to a device that is gone; the next one is read first. A
+    // change not sent yet stays and goes to it: a typed key brightness always, every change
+    // when the edits are kept.
+    globalsSendPending = keepEdits ? globalsEditsUnsent() : globalsSendPending && keyBrightnessUnsent();
     globalsReceivedForLink = false;
-    globalsSendPending = false;
     globalsRequestsOut = 0;
     globalsRepliesLate = 0;
     globalsReplyTimer->stop();
     setGlobalsUnavailable(notConnectedText);
     slotDisableGlobalsWindows();
-    forgetGlobalsEdits();
+    if (!keepEdits)
+        forgetGlobalsEdits();
 }
 
-void MainWindow::readGlobalsForOpenWindows()
+void MainWindow::readGlobalsAfterLink()
 {
     if (globalsReceivedForLink || globalsRequestsOut > 0)
         return;
-    if (perKeyWindow->isVisible() || tableInterface->isVisible() || cvTrimsInterface->isVisible())
+    if (globalsSendPending || perKeyWindow->isVisible() || tableInterface->isVisible()
+        || cvTrimsInterface->isVisible())
         slotSendGlobalsRequest();
 }
 
@@ -289,27 +299,25 @@ void MainWindow::slotSetGlobals(QString section, QByteArray globalByteArray)
 void MainWindow::slotEncodeGlobals()
 {
     qDebug() << "slotencodeGlobals called";
-    const bool fwUpdate = deviceManager->fwUpdateRequested;
-    // A change made while no device is linked has nobody to go to; the next device is read first.
-    if (!fwUpdate && !deviceLinked) {
-        qInfo() << "Globals: no device linked; nothing sent";
-        return;
-    }
-    // Never the windows' own values over settings of the device that were not read first.
-    if (!fwUpdate && !globalsReceivedForLink) {
-        qInfo() << "Globals: not read from this device yet; asking for them before sending";
+    // The one place that decides whether a change goes now. It waits, to go out once this
+    // device's settings have been read (slotGlobalsReplyDone): while a firmware update runs, whose
+    // own messages alone reach the device and whose restore writes its backup back; while no
+    // device is linked; and before the device's settings are read, never to write the windows'
+    // own values over them.
+    if (deviceManager->fwUpdateRequested || !deviceLinked || !globalsReceivedForLink) {
         globalsSendPending = true;
-        if (!globalsReplyTimer->isActive())
-            slotSendGlobalsRequest();
+        if (deviceManager->fwUpdateRequested) {
+            qInfo() << "Globals: a firmware update runs; the change goes once the device is read after it";
+        } else if (!deviceLinked) {
+            qInfo() << "Globals: no device linked; the change goes once the next device is read";
+        } else {
+            qInfo() << "Globals: not read from this device yet; asking for them before sending";
+            if (!globalsReplyTimer->isActive())
+                slotSendGlobalsRequest();
+        }
         return;
     }
     globalsSendPending = false;
-    // A restore after a firmware update sends what the back-up read, not windows that never
-    // showed this device's values.
-    if (fwUpdate && !globalsReceivedForLink && !sysExCodec->keptGlobalsReply.isEmpty()) {
-        qInfo() << "Globals: restoring the settings the back-up read";
-        sysExCodec->slotProcessGlobals(sysExCodec->keptGlobalsReply);
-    }
 
     QList<int> globals;
     globals.reserve(289);
@@ -319,15 +327,10 @@ void MainWindow::slotEncodeGlobals()
         globals.append(entry);
     for (uchar entry : tableInterface->userTable2)
         globals.append(entry);
-    if (fwUpdate) {
-        globals << 100 << 100 << 100 << 0 << 0 << 0;
-        emit deviceManager->signalFwConsoleMessage(QStringLiteral("Setting CV Trims to default settings...\n"));
-    } else {
-        globals << CvTrimsInterface::trimToDevice(cvTrimsInterface->voTrim)
-                << CvTrimsInterface::trimToDevice(cvTrimsInterface->oneTwoVoTrim)
-                << CvTrimsInterface::trimToDevice(cvTrimsInterface->hzVoltTrim) << cvTrimsInterface->voOffset
-                << cvTrimsInterface->oneTwoVoOffset << cvTrimsInterface->hzVoltOffset;
-    }
+    globals << CvTrimsInterface::trimToDevice(cvTrimsInterface->voTrim)
+            << CvTrimsInterface::trimToDevice(cvTrimsInterface->oneTwoVoTrim)
+            << CvTrimsInterface::trimToDevice(cvTrimsInterface->hzVoltTrim) << cvTrimsInterface->voOffset
+            << cvTrimsInterface->oneTwoVoOffset << cvTrimsInterface->hzVoltOffset;
     qDebug() << "size of globals0" << globals.size();
     for (int which = 0; which < 2; ++which)
         keyBrightnessHeld[which] = keyBrightnessForDevice(which);
@@ -360,11 +363,22 @@ int MainWindow::keyBrightnessForDevice(int which) const
     return box->value() == qBound(box->minimum(), held, box->maximum()) ? held : box->value();
 }
 
+bool MainWindow::keyBrightnessUnsent(int which) const
+{
+    const QSpinBox *box = keyBrightnessBox(which);
+    return box && box->value() != qBound(box->minimum(), keyBrightnessHeld[which], box->maximum());
+}
+
+bool MainWindow::keyBrightnessUnsent() const
+{
+    return keyBrightnessUnsent(0) || keyBrightnessUnsent(1);
+}
+
 void MainWindow::showReceivedKeyBrightness(int which, int value)
 {
     QSpinBox *box = keyBrightnessBox(which);
     // A value the user changed and that has not gone out yet stays; it goes out next.
-    const bool unsent = box && box->value() != qBound(box->minimum(), keyBrightnessHeld[which], box->maximum());
+    const bool unsent = keyBrightnessUnsent(which);
     // One changed and sent since the request: the device holds what was sent, not the reply's.
     if (keyBrightnessEdited[which] && !unsent)
         return;
@@ -384,7 +398,7 @@ void MainWindow::slotKeyBrightnessEdited()
         if (!box || box != sender())
             continue;
         // Visiting the box, or leaving it at the value it showed, changes nothing.
-        if (box->value() == qBound(box->minimum(), keyBrightnessHeld[which], box->maximum()))
+        if (!keyBrightnessUnsent(which))
             return;
         keyBrightnessEdited[which] = true;
         slotEncodeGlobals();

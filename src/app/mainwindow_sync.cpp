@@ -168,8 +168,9 @@ void MainWindow::beginSync()
     makeSysExHook();
     deviceLinked = true;
     presetManager->syncFlag = true;
-    // A global-settings window left open over a relink takes edits again once this device is read.
-    readGlobalsForOpenWindows();
+    // A global-settings window left open over a relink, or a change made while the device could
+    // not take it, needs this device's settings first.
+    readGlobalsAfterLink();
 }
 
 void MainWindow::slotSyncEditorToVk()

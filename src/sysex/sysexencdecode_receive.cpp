@@ -236,7 +236,12 @@ void SysExEncDecode::slotProcessSysEx(QByteArray sysExMessageByteArray)
                 emit signalGlobalsReadBack(same);
                 return;
             }
-            keptGlobalsReply.clear();
+            // The backup is the first whole reply to its request. The answers of a late device
+            // to the re-requests come after it and may carry settings changed since: dropped.
+            if (deviceManager->fwUpdateState() != MidiDeviceManager::FwUpdateState::BackingUp) {
+                qCInfo(lcSysEx) << "SysEx dropped: a globals reply after the update's backup was taken";
+                return;
+            }
             keptGlobalsReply = msg;
             emit signalGlobalsReceivedDoFwUd();
             return;

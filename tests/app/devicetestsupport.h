@@ -9,9 +9,14 @@
 #include "miditestsupport.h"
 
 #include "mididevicemanager.h"
+#include "syncvelkoradialog.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -82,6 +87,40 @@ protected:
             QObject::connect(link, &MidiDeviceManager::signalRxSysExBA, &context, [this] { ++count; });
         }
     };
+    // The Settings tab turned to, with the main window in front, as the user works in it.
+    void turnToSettings()
+    {
+        MainWindow &mw = *editor->window;
+        auto *tabs = mw.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(mw.findChild<QWidget *>(QStringLiteral("tab_settings")));
+        mw.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&mw));
+    }
+    void clickInto(QSpinBox *box)
+    {
+        QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
+        QVERIFY(box->hasFocus());
+    }
+    // A spin box clicked into, its text replaced by `text` typed, and left by the key `leave`.
+    void typeAndLeave(QSpinBox *box, const QString &text, Qt::Key leave)
+    {
+        clickInto(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, leave);
+    }
+    // The open sync dialog answered by the button of one road.
+    void chooseSyncRoad(const QString &road)
+    {
+        QPushButton *button = nullptr;
+        for (QPushButton *each : editor->window->syncDialog->findChildren<QPushButton *>())
+            if (each->text() == road)
+                button = each;
+        QVERIFY(button);
+        button->click();
+        QVERIFY(MidiTest::waitUntil([&] { return !editor->window->syncDialog->isVisible(); }, 2000));
+    }
     void unplugEmulator()
     {
         presets.reset();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -33,9 +34,13 @@ const QByteArray carried = carriedVersion();
 enum class Failure { None, NoGlobals, NoBootloader, SilentBootloader, PortsAwayTooLong, OtherVersion, ImageRefused,
                      SilentAfterImage };
 
+// Where the update stands when the user types into "Dim Keys".
+enum class Phase { BackupOfALateDevice, BootloaderBeforeTheImage, ImageGoingOut, NewFirmwareBeforeTheRestore };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(Phase)
 
 class TestDeviceFirmware : public DeviceTestCase
 {
@@ -136,6 +141,8 @@ private slots:
     void escapeAfterSuccessLinksAndOffersSync();
     void secondMismatchReplyChangesNothing();
     void noImageNoUpdate();
+    void keyBrightnessTypedDuringTheUpdateWaits_data();
+    void keyBrightnessTypedDuringTheUpdateWaits();
 };
 
 // Every scenario of a device with other firmware, at shortened timers: the result, the
@@ -467,6 +474,100 @@ void TestDeviceFirmware::noImageNoUpdate()
     QVERIFY(failed());
     QVERIFY(console().contains(QLatin1String("ERROR! Firmware file not found!")));
     QCOMPARE(emulator->globals().requests(), 0);
+}
+
+// "Dim Keys" typed at any phase of an update sends nothing while it runs: only the update's own
+// messages reach the device, which takes one image, the carried one, and gets back the settings
+// the backup read (the first reply, also from a device that answers after the re-request). The
+// change waits, and goes once the device's settings are read after the update, with "Bright
+// Keys" as the device holds it. The presets are not touched.
+void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::newRow("backup, the device answering late") << Phase::BackupOfALateDevice;
+    QTest::newRow("bootloader, before the image") << Phase::BootloaderBeforeTheImage;
+    QTest::newRow("image going out") << Phase::ImageGoingOut;
+    QTest::newRow("new firmware, before the restore") << Phase::NewFirmwareBeforeTheRestore;
+}
+
+void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
+{
+    QFETCH(Phase, phase);
+    using State = MidiDeviceManager::FwUpdateState;
+    startEditor(QByteArray("\x02\x00\x02", 3), false, true);
+    MidiDeviceManager *link = (*editor)->deviceManager;
+    const MidiDeviceManager::FwTimings &t = link->fwTimings;
+    // A slow device answers each request 1.5 s late, after the backup's re-requests have gone,
+    // well within its time-out.
+    if (phase == Phase::BackupOfALateDevice)
+        emulator->globals().setReplyDelay(1500);
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
+    const QVariantMap libraryBefore = libraryOnDisk(*home);
+    const QVariantMap workingBefore = (*editor)->presetManager->jsonMasterMapEDITABLE;
+    QSpinBox *dim = editor->widget<QSpinBox>("SEQ_dim_keys");
+    QSpinBox *bright = editor->widget<QSpinBox>("SEQ_bright_keys");
+    turnToSettings();
+    emulator->clearReceived();
+
+    QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
+    const DeviceEmulator &device = *emulator;
+    auto inPhase = [&] {
+        const DeviceEmulator::Identity now = device.identity();
+        switch (phase) {
+        case Phase::BackupOfALateDevice: return link->fwUpdateState() == State::BackingUp;
+        case Phase::BootloaderBeforeTheImage:
+            return now.bootloader && device.bootloader().images() == 0
+                && (link->fwUpdateState() == State::EnteringBootloader
+                    || link->fwUpdateState() == State::WaitingForBootloader);
+        case Phase::ImageGoingOut: return link->fwUpdateState() == State::SendingImage;
+        case Phase::NewFirmwareBeforeTheRestore:
+            return !now.bootloader && now.fwVersion == carried && device.globals().stored() == 0
+                && (link->fwUpdateState() == State::WaitingForRestart
+                    || link->fwUpdateState() == State::PollingForVersion);
+        }
+        return false;
+    };
+    const int bound = t.globalsTick * 8 + t.bootloaderDeadline + t.restartDeadline + 10000;
+    QVERIFY(waitUntil(inPhase, bound));
+    typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Return);
+
+    QVERIFY(waitUntil([&] { return succeeded() || failed(); }, bound));
+    QVERIFY2(succeeded(), qPrintable(console()));
+    QCOMPARE(emulator->bootloader().images(), 1);
+    QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
+    QVERIFY(emulator->globals().settings() == distinctiveGlobals());
+    QCOMPARE(dim->value(), 9);
+
+    // Done, and a road: the device's settings are read, and the change goes.
+    QTest::mouseClick(button("butt_done"), Qt::LeftButton);
+    QVERIFY(linkedAndOffered());
+    chooseSyncRoad(QStringLiteral("Editor to Velkora"));
+    EmulatorGlobals::Settings expected = distinctiveGlobals();
+    expected.dimKeys = 9;
+    QVERIFY(waitUntil([&] { return emulator->globals().settings() == expected; }, 10000));
+    QTest::qWait(300);
+    QVERIFY(emulator->globals().settings() == expected);
+    QCOMPARE(emulator->globals().refused(), 0);
+    QCOMPARE(emulator->bootloader().images(), 1);
+    QCOMPARE(dim->value(), 9);
+    QCOMPARE(bright->value(), 15);
+
+    // What reached the device of the globals kind, decoded: the restore of the backup, then the
+    // one change.
+    QList<EmulatorGlobals::Settings> sent;
+    for (const QByteArray &bytes : emulator->receivedBytes()) {
+        if (!EmulatorGlobals::isGlobalsMessage(bytes))
+            continue;
+        EmulatorGlobals::Settings settings;
+        QString why;
+        QVERIFY2(EmulatorGlobals::parseMessage(bytes, &settings, &why), qPrintable(why));
+        sent << settings;
+    }
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(0) == distinctiveGlobals());
+    QVERIFY(sent.at(1) == expected);
+    QCOMPARE(libraryOnDisk(*home), libraryBefore);
+    QCOMPARE((*editor)->presetManager->jsonMasterMapEDITABLE, workingBefore);
 }
 
 VELKORA_TEST_MAIN(TestDeviceFirmware)

@@ -1,5 +1,5 @@
-// The main window's globals exchange without a device: which sections it takes, and what a
-// send during a firmware update carries.
+// The main window's globals exchange without a device: which sections it takes, and that a
+// send during a firmware update waits for the update's end.
 
 #include "apptestsupport.h"
 #include "cvtrimsinterface.h"
@@ -15,18 +15,22 @@
 using Settings = EmulatorGlobals::Settings;
 
 namespace {
-// The settings of the globals message the window sends now, read as the device reads them.
-Settings sendNow(MainWindow &mw, bool duringUpdate)
+// The settings of the one globals message among `messages`, read as the device reads them.
+Settings sentSettings(const QSignalSpy &messages)
 {
-    QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
-    mw.deviceManager->fwUpdateRequested = duringUpdate;
-    mw.slotEncodeGlobals();
-    mw.deviceManager->fwUpdateRequested = false;
     Settings sent{}; // all zero unless one message came: no trim of the tests is 0
     QString why;
     if (messages.size() != 1 || !EmulatorGlobals::parseMessage(messages.at(0).at(0).toByteArray(), &sent, &why))
         qWarning().noquote() << "no single well-formed globals message:" << messages.size() << why;
     return sent;
+}
+
+// The device's settings read on the link, as a reply to a request.
+void readTheDevice(MainWindow &mw)
+{
+    mw.slotSendGlobalsRequest();
+    mw.slotEnableGlobalsWindows();
+    QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -75,49 +79,39 @@ private slots:
         QCOMPARE(changed, taken);
     }
 
-    // During a firmware update the trims and offsets go at their defaults, and say so.
-    void firmwareUpdateSendsDefaultTrims()
+    // While a firmware update runs a change sends nothing, not even over a kept backup, and
+    // writes nothing to the console; it goes once the device's settings are read after the
+    // update, with the trims and offsets as they are: 1.05 as 105, -5 as FF FB.
+    void firmwareUpdateKeepsTheSend()
     {
         EditorHome home;
         EditorWindow editor;
         MainWindow &mw = *editor.window;
+        mw.deviceLinked = true;
+        readTheDevice(mw);
+        QSignalSpy messages(mw.sysExCodec, SIGNAL(signalEncodedGlobal(QByteArray)));
         QSignalSpy console(mw.deviceManager, SIGNAL(signalFwConsoleMessage(QString)));
+        mw.sysExCodec->keptGlobalsReply = EmulatorGlobals::reply(Settings::distinctive());
         mw.cvTrimsInterface->voTrim = 1.05;
         mw.cvTrimsInterface->hzVoltOffset = -5;
         mw.perKeyWindow->slider(3)->setValue(70);
-        Settings sent = sendNow(mw, true);
-        QCOMPARE(sent.trims, (std::array<uchar, 3>{100, 100, 100}));
-        QCOMPARE(sent.offsets, (std::array<qint16, 3>{0, 0, 0}));
-        QCOMPARE(int(sent.perKey[2]), 70);
-        QCOMPARE(int(sent.dimKeys), 4);
-        QCOMPARE(int(sent.brightKeys), 20);
-        QCOMPARE(console.size(), 1);
-        QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("Setting CV Trims to default settings...\n"));
+        mw.deviceManager->fwUpdateRequested = true;
+        mw.slotEncodeGlobals();
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(console.size(), 0);
+        QCOMPARE(mw.perKeyWindow->slider(3)->value(), 70);
 
-        // After the reply to a linked device's request an ordinary send carries the trims as they
-        // are: 1.05 as 105, -5 as FF FB.
-        mw.deviceLinked = true;
-        mw.slotSendGlobalsRequest();
-        mw.slotEnableGlobalsWindows();
-        sent = sendNow(mw, false);
+        mw.deviceManager->fwUpdateRequested = false;
+        readTheDevice(mw);
+        QCOMPARE(messages.size(), 1);
+        const Settings sent = sentSettings(messages);
         QCOMPARE(int(sent.trims[0]), 105);
         QCOMPARE(int(sent.offsets[2]), -5);
-        QCOMPARE(console.size(), 1);
-    }
-
-    // The restore after an update carries the backed-up keys, tables and key brightness when the
-    // windows never showed them, not the windows' initial values.
-    void restoreSendsTheBackedUpSettings()
-    {
-        EditorHome home;
-        EditorWindow editor;
-        MainWindow &mw = *editor.window;
-        mw.sysExCodec->keptGlobalsReply = EmulatorGlobals::reply(Settings::distinctive());
-        const Settings sent = sendNow(mw, true);
-        Settings expected = Settings::distinctive();
-        expected.trims.fill(100);
-        expected.offsets.fill(0);
-        QVERIFY(sent == expected);
+        QCOMPARE(int(sent.perKey[2]), 70);
+        QCOMPARE(console.size(), 0);
+        readTheDevice(mw);
+        QCOMPARE(messages.size(), 1);
     }
 };
 

@@ -114,13 +114,7 @@ private:
     void link()
     {
         QVERIFY(waitUntil([&] { return mw().deviceLinked && mw().syncDialog->isVisible(); }, 15000));
-        QPushButton *road = nullptr;
-        for (QPushButton *button : mw().syncDialog->findChildren<QPushButton *>())
-            if (button->text() == QLatin1String("Editor to Velkora"))
-                road = button;
-        QVERIFY(road);
-        road->click();
-        QVERIFY(waitUntil([&] { return !mw().syncDialog->isVisible(); }, 2000));
+        chooseSyncRoad(QStringLiteral("Editor to Velkora"));
     }
 
     bool windowsUsable()
@@ -192,26 +186,35 @@ private:
     }
 
     QSpinBox *settingsBox(const char *name) { return mw().findChild<QSpinBox *>(QLatin1String(name)); }
-    // The Settings tab turned to, with the main window in front, as the user works in it.
-    void turnToSettings()
-    {
-        auto *tabs = mw().findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-        QVERIFY(tabs);
-        tabs->setCurrentWidget(mw().findChild<QWidget *>(QStringLiteral("tab_settings")));
-        mw().activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&mw()));
-    }
-    void clickInto(QSpinBox *box)
-    {
-        QTest::mouseClick(box->findChild<QLineEdit *>(), Qt::LeftButton);
-        QVERIFY(box->hasFocus());
-    }
     int sysExSent()
     {
         int count = 0;
         for (const QByteArray &bytes : emulator->receivedBytes())
             count += uchar(bytes.at(0)) == 0xF0;
         return count;
+    }
+
+    // The device's settings read by opening a window, which is closed again: the Settings tab
+    // shows its key brightness.
+    void readKeyBrightness()
+    {
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        mw().perKeyWindow->close();
+        QCOMPARE(settingsBox("SEQ_dim_keys")->value(), 7);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
+    }
+
+    // Key 3's slider dragged up and let go: the device then holds `expected` with that key's new
+    // value, after `stored` messages.
+    void dragKeyThree(Settings expected, int stored)
+    {
+        QSlider *slider = mw().perKeyWindow->slider(3);
+        grabAndDrag(slider, 10);
+        letGo(slider);
+        waitForStored(stored);
+        expected.perKey[2] = uchar(slider->value());
+        QVERIFY(slider->value() > 42);
+        COMPARE_SETTINGS(device().settings(), expected);
     }
 
     void waitForStored(int count)
@@ -384,12 +387,8 @@ private slots:
         QFETCH(bool, readFirst);
         QSpinBox *dim = settingsBox("SEQ_dim_keys");
         QSpinBox *bright = settingsBox("SEQ_bright_keys");
-        if (readFirst) {
-            openFromMenu(QStringLiteral("Per Key Sensitivities..."));
-            mw().perKeyWindow->close();
-            QCOMPARE(dim->value(), 7);
-            QCOMPARE(bright->value(), 15);
-        }
+        if (readFirst)
+            readKeyBrightness();
         turnToSettings();
         emulator->clearReceived();
         const int requests = device().requests();
@@ -404,15 +403,50 @@ private slots:
         QCOMPARE(device().requests(), requests);
         QCOMPARE(device().stored(), 0);
 
-        clickInto(dim);
-        QTest::keyClick(dim, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dim, QStringLiteral("9"));
-        QTest::keyClick(dim, Qt::Key_Tab);
+        typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Tab);
         waitForStored(1);
         Settings expected = Settings::distinctive();
         expected.dimKeys = 9;
         COMPARE_SETTINGS(device().settings(), expected);
         QCOMPARE(bright->value(), 15);
+    }
+
+    // "Dim Keys" typed while no device is linked is a change waiting to be sent, as one typed
+    // before the device's settings are read: the road chosen on the next link asks for them and
+    // it goes once, with "Bright Keys" as the device holds it. From then on the boxes and the
+    // device agree, and a slider moved later sends them unchanged.
+    void keyBrightnessTypedWhileUnlinkedGoesOnce_data() { keyBrightnessVisitIsNoEdit_data(); }
+    void keyBrightnessTypedWhileUnlinkedGoesOnce()
+    {
+        QFETCH(bool, readFirst);
+        QSpinBox *dim = settingsBox("SEQ_dim_keys");
+        if (readFirst)
+            readKeyBrightness();
+        emulator->unplug();
+        QVERIFY(waitUntil([&] { return !mw().deviceLinked; }, 5000));
+        turnToSettings();
+        typeAndLeave(dim, QStringLiteral("12"), Qt::Key_Tab);
+        QVERIFY(!dim->hasFocus());
+
+        QString why;
+        QVERIFY2(emulator->plug(&why), qPrintable(why));
+        link();
+        openFromMenu(QStringLiteral("Per Key Sensitivities..."));
+        waitForStored(1);
+        Settings expected = Settings::distinctive();
+        expected.dimKeys = 12;
+        COMPARE_SETTINGS(device().settings(), expected);
+        QCOMPARE(dim->value(), 12);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
+        const QList<QByteArray> sent = received(EmulatorGlobals::messageSize);
+        QCOMPARE(sent.size(), 1);
+        Settings carried;
+        QVERIFY2(EmulatorGlobals::parseMessage(sent.at(0), &carried, &why), qPrintable(why));
+        COMPARE_SETTINGS(carried, expected);
+
+        dragKeyThree(expected, 2);
+        QCOMPARE(dim->value(), 12);
+        QCOMPARE(settingsBox("SEQ_bright_keys")->value(), 15);
     }
 
     // A slider pressed and released by the mouse without moving sends nothing and keeps what
@@ -669,13 +703,7 @@ private slots:
         for (int col = 0; col < 10; ++col)
             QCOMPARE(int(tables->userTable2[size_t(col)]), drawn.at(col));
 
-        QSlider *slider = mw().perKeyWindow->slider(3);
-        grabAndDrag(slider, 10);
-        letGo(slider);
-        waitForStored(2);
-        expected.perKey[2] = uchar(slider->value());
-        QVERIFY(slider->value() > 42);
-        COMPARE_SETTINGS(device().settings(), expected);
+        dragKeyThree(expected, 2);
     }
 
     // A slider held while a reply lands stays where the user holds it; let go, it sends that.

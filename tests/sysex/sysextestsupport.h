@@ -37,6 +37,17 @@ private:
     QTemporaryDir dir;
 };
 
+// Puts the link where an update stands, as its own steps would.
+class MidiLinkTestAccess
+{
+public:
+    static void standAt(MidiDeviceManager &link, MidiDeviceManager::FwUpdateState state)
+    {
+        link.fwUpdateRequested = true;
+        link.fwState = state;
+    }
+};
+
 struct CodecFixture
 {
     MidiDeviceManager link;

@@ -106,7 +106,7 @@ private slots:
     void globalsReplyKeptDuringFirmwareUpdate()
     {
         Hooked h(ports);
-        h.link.fwUpdateRequested = true;
+        MidiLinkTestAccess::standAt(h.link, MidiDeviceManager::FwUpdateState::BackingUp);
         const QByteArray reply = globalsReply(QByteArray(globalsDataBytes, 0x22));
         QVERIFY(waitUntil([&] { return h.forUpdate.count() > 0; }, 10000, [&] { emulator->send(reply); }, 1000));
         QCOMPARE(h.codec.keptGlobalsReply, reply);

@@ -67,7 +67,7 @@ class SysExReceiveTest : public QObject
 private slots:
     void routing_data();
     void routing();
-    void secondGlobalsReplyDuringUpdateReplacesFirst();
+    void globalsReplyAfterTheBackupIsDropped();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
     void malformedRepliesAreLogged_data();
@@ -113,7 +113,8 @@ void SysExReceiveTest::routing()
     QFETCH(int, globals);
     QFETCH(int, globalsForUpdate);
     Fixture f;
-    f.link.fwUpdateRequested = fwUpdate;
+    if (fwUpdate)
+        MidiLinkTestAccess::standAt(f.link, MidiDeviceManager::FwUpdateState::BackingUp);
 
     f.codec.slotProcessSysEx(message);
 
@@ -126,16 +127,21 @@ void SysExReceiveTest::routing()
     QCOMPARE(f.link.fwUpdateRequested.load(), fwUpdate);
 }
 
-void SysExReceiveTest::secondGlobalsReplyDuringUpdateReplacesFirst()
+// The backup is the first whole reply to its request. A later one, a slow device's answer to a
+// re-request that may carry settings changed since, neither replaces it nor reaches the windows.
+void SysExReceiveTest::globalsReplyAfterTheBackupIsDropped()
 {
     Fixture f;
-    f.link.fwUpdateRequested = true;
+    MidiLinkTestAccess::standAt(f.link, MidiDeviceManager::FwUpdateState::BackingUp);
     QByteArray other = countingGlobalsData();
     other[0] = 0x55;
     f.codec.slotProcessSysEx(globalsReply(countingGlobalsData()));
+    // Where the link goes on the codec's word that the backup has come.
+    MidiLinkTestAccess::standAt(f.link, MidiDeviceManager::FwUpdateState::EnteringBootloader);
     f.codec.slotProcessSysEx(globalsReply(other));
-    QCOMPARE(f.globalsForUpdate.count(), 2);
-    QCOMPARE(f.codec.keptGlobalsReply, globalsReply(other));
+    QCOMPARE(f.globalsForUpdate.count(), 1);
+    QCOMPARE(f.codec.keptGlobalsReply, globalsReply(countingGlobalsData()));
+    QCOMPARE(f.globalsReceived.count(), 0);
     QCOMPARE(f.sections.count(), 0);
 }
 
