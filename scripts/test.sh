@@ -29,6 +29,13 @@ bash scripts/test-alsa-vm.sh "$build"
 # A private JACK server: its own name, a dummy clock and a long period, which keeps
 # missed cycles (and the MIDI lost with them) rare.
 export JACK_DEFAULT_SERVER="velkora-test-$$"
+# JACK keeps a metadata database in /dev/shm that all its servers and clients of a user share;
+# a process killed while writing it leaves its lock held, and every later client then waits on
+# it for ever. Nothing uses it when no process has it mapped: it is then made anew.
+jack_db="/dev/shm/jack_db-$(id -u)"
+if [ -d "$jack_db" ] && ! grep -qs -- "$jack_db" /proc/[0-9]*/maps; then
+  rm -rf "$jack_db"
+fi
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 8192 >"$build/jackd.log" 2>&1 &
