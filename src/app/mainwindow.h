@@ -124,6 +124,8 @@ public slots:
     void slotFirmwareDetected(MidiDeviceManager *thisMDM, bool firmwareMatches);
     // The end of an update: the backup it took sent back to the device.
     void slotRestoreFirmwareGlobals();
+    // The firmware dialog's Ok (or Retry): the update owns the device until its dialog closes.
+    void slotFirmwareUpdateStarted();
     // --- Ports and synchronisation ---
     void slotUpdateMIDIaux();
     // --- Wiring (mainwindow_wiring.cpp) ---
@@ -252,6 +254,16 @@ private:
     // Ports and synchronisation (mainwindow_ports.cpp, mainwindow_sync.cpp).
     static const QString devicePortName;
     void enableDeviceCommands(bool linked);
+    // The one gate of the commands that talk to the device: linked, and no update owns it.
+    bool deviceTakesCommands() const;
+    // From the firmware dialog's Ok until that dialog closes.
+    bool firmwareUpdateOwnsDevice = false;
+    // Counts the links lost: a road or command chosen on one link ends when it is gone.
+    int linkGeneration = 0;
+    int syncOfferedOnLink = -1;
+    bool linkLostSince(int link);
+    // A name typed for road 3 whose link went before the road ran: offered for the next one.
+    QString keptNewPresetName;
     // The one connection that hands the device's SysEx to the codec.
     void makeSysExHook();
     void dropSysExHook();
@@ -319,8 +331,6 @@ private:
     bool sensorKeysApply() const;
     void forwardKeysToFocus(const QKeySequence &keys);
     QAction *pasteLayerAction(const QString &word) const;
-    void insertIntoEditBuffer(const QVariantMap &values);
-    void applyToSelectedPreset(const QVariantMap &values);
     // The one place where the user hears of a failure (mainwindow_messages.cpp).
     void reportToUser(const QString &text);
     // Unsaved changes: the edited preset's entry as the list shows it.

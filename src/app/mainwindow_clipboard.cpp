@@ -1,6 +1,6 @@
 // Clipboard: controller sensors and whole layers copied and pasted, and the LED refresh mode.
-// Pastes and the LED mode are edits of the selected preset: they go through the library's one
-// edit routine. With no preset selected they change the edit buffer only.
+// Pastes and the LED mode are edits like any other: they go through the library's one edit
+// routine, also when no library preset is selected, and the widgets then show what it took.
 #include "mainwindow.h"
 
 #include "presetmanager.h"
@@ -96,10 +96,8 @@ void MainWindow::slotPasteControllerElements()
     qDebug() << "copied" << sensorClipboard;
     if (pasted.isEmpty())
         return;
-    // The pane shows the pasted values before the edit is sent.
-    insertIntoEditBuffer(pasted);
+    presetManager->slotApplyEdit(pasted);
     slotUpdateControllerLayerHighlightUi(presetManager->selections);
-    applyToSelectedPreset(pasted);
 }
 
 void MainWindow::slotCopyLayer()
@@ -139,34 +137,17 @@ void MainWindow::slotPasteLayer()
     }
     if (pasted.isEmpty())
         return;
-    // Every widget shows the pasted layer before the edit is sent.
-    insertIntoEditBuffer(pasted);
+    presetManager->slotApplyEdit(pasted);
+    // Showing the pasted layer refreshes the choice limits from the widgets as well.
     slotUpdateParametersUi(presetManager->editBuffer);
     slotUpdateControllerLayerHighlightUi(presetManager->selections);
-    applyToSelectedPreset(pasted);
-}
-
-void MainWindow::insertIntoEditBuffer(const QVariantMap &values)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        presetManager->editBuffer.insert(it.key(), it.value());
-}
-
-// With no library preset selected (an empty library) there is no preset to mark, keep or send:
-// the edit buffer alone holds the values.
-void MainWindow::applyToSelectedPreset(const QVariantMap &values)
-{
-    if (presetManager->selectedPresetIndex < 0)
-        insertIntoEditBuffer(values);
-    else
-        presetManager->slotApplyEdit(values);
 }
 
 void MainWindow::slotSetLedRefreshMode()
 {
     if (!sender())
         return;
-    applyToSelectedPreset({{QStringLiteral("Globals_LED_Refresh_Style"), sender()->objectName()}});
+    presetManager->slotApplyEdit({{QStringLiteral("Globals_LED_Refresh_Style"), sender()->objectName()}});
 }
 
 QAction *MainWindow::pasteLayerAction(const QString &word) const

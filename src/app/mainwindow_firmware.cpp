@@ -5,6 +5,7 @@
 #include "firmwareresources.h"
 #include "fwupdate.h"
 #include "mididevicemanager.h"
+#include "presetmanager.h"
 #include "syncvelkoradialog.h"
 #include "sysexencdecode.h"
 
@@ -63,6 +64,8 @@ void MainWindow::wireFirmware()
          SLOT(slotAppendTextToConsole(QString)));
     wire(deviceManager, SIGNAL(signalFwProgress(int)), fwUpdateDialog, SLOT(slotUpdateProgressBar(int)));
     wire(deviceManager, SIGNAL(signalFirmwareUpdateComplete(bool)), fwUpdateDialog, SLOT(slotFwUpdateComplete(bool)));
+    // The editor lets go of the device before the update's first message goes to it.
+    wire(fwUpdateDialog, SIGNAL(signalRequestFwUpdate()), this, SLOT(slotFirmwareUpdateStarted()));
     wire(fwUpdateDialog, SIGNAL(signalRequestFwUpdate()), deviceManager, SLOT(slotRequestFirmwareUpdate()));
     wire(fwUpdateDialog, SIGNAL(signalFwUpdateSuccess()), deviceManager, SLOT(slotFirmwareUpdateReset()));
     wire(fwUpdateDialog, SIGNAL(signalFwUpdateSuccessCloseDialog(bool)), this,
@@ -127,9 +130,22 @@ void MainWindow::slotForceFirmwareUpdate()
     slotFirmwareDetected(deviceManager, false);
 }
 
+// Until the update ends only it talks to the device: the device's commands are off, a preset
+// edit is kept unsent (the road chosen after a success sends it) and a preset request is no
+// longer waited for.
+void MainWindow::slotFirmwareUpdateStarted()
+{
+    qDebug() << "firmware update started: the editor leaves the device to it";
+    firmwareUpdateOwnsDevice = true;
+    presetManager->syncFlag = false;
+    endPresetRequest(QStringLiteral("a firmware update owns the device"));
+    enableDeviceCommands(deviceLinked);
+}
+
 void MainWindow::slotFwUpdateSuccessCloseDialog(bool success)
 {
     qDebug().noquote() << "slotFwUpdateSuccessCloseDialog called - success:" << (success ? "true" : "false");
+    firmwareUpdateOwnsDevice = false;
     if (success) {
         deviceManager->fwUpdateRequested = false;
         slotVelkoraConnected(true);

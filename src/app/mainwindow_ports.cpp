@@ -108,6 +108,7 @@ void MainWindow::slotVelkoraConnected(bool connected)
     } else {
         if (deviceLinked)
             dropSysExHook();
+        ++linkGeneration;
         deviceLinked = false;
         newPresetName.clear();
         syncOfferWaiting = false;
@@ -138,18 +139,25 @@ void MainWindow::slotEnableDisableMidiFunctions(bool connected)
     enableDeviceCommands(connected);
 }
 
+bool MainWindow::deviceTakesCommands() const
+{
+    return deviceLinked && !firmwareUpdateOwnsDevice;
+}
+
 void MainWindow::enableDeviceCommands(bool linked)
 {
+    const bool on = linked && !firmwareUpdateOwnsDevice;
     for (QAction *action : {updateFirmwareAction, perKeyAction, cvTrimsAction, tablesAction})
-        action->setEnabled(linked);
+        action->setEnabled(on);
     // Without a usable image there is nothing to update with.
-    updateFirmwareAction->setEnabled(linked && firmwareImageUsable());
-    ledRefreshMenu->setEnabled(linked);
+    updateFirmwareAction->setEnabled(on && firmwareImageUsable());
+    ledRefreshMenu->setEnabled(on);
     // Reading a slot needs a device to answer.
-    loadPresetMenu->setEnabled(linked);
+    loadPresetMenu->setEnabled(on);
+    // The four send buttons, and those of a "Send to Keyboard?" prompt left open.
     for (int n = 0; n < 4; ++n) {
-        if (auto *button = findChild<QPushButton *>(QStringLiteral("syncPreset%1").arg(n)))
-            button->setEnabled(linked);
+        for (auto *button : findChildren<QPushButton *>(QStringLiteral("syncPreset%1").arg(n)))
+            button->setEnabled(on);
     }
 }
 
@@ -179,6 +187,6 @@ void MainWindow::slotUpdateMIDIaux()
 
 void MainWindow::slotSendActiveSense()
 {
-    if (deviceLinked && !sysExCodec->insideSysEx)
+    if (deviceTakesCommands() && !sysExCodec->insideSysEx)
         deviceManager->slotSendMIDI(0xFE);
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -157,6 +158,7 @@ void MainWindow::slotAfterQuestions()
 void MainWindow::slotSyncVelkoraDialog()
 {
     qDebug() << "slotSyncVelkoraDialog called";
+    syncOfferedOnLink = linkGeneration;
     syncDialog->slotCenterDialog();
     syncDialog->open();
 }
@@ -168,6 +170,7 @@ void MainWindow::beginSync()
     makeSysExHook();
     deviceLinked = true;
     presetManager->syncFlag = true;
+    keptNewPresetName.clear();
     // A global-settings window left open over a relink, or a change made while the device could
     // not take it, needs this device's settings first.
     readGlobalsAfterLink();
@@ -180,13 +183,30 @@ void MainWindow::slotSyncEditorToVk()
     presetManager->slotSyncEditBufferToDevice();
 }
 
+// A road belongs to the link it was chosen on. When that link went while the road's question
+// was open, the answer still counts for the editor's side but the road ends there: a device
+// linked again is offered the sync dialog once the questions are answered.
+bool MainWindow::linkLostSince(int link)
+{
+    if (link == linkGeneration)
+        return false;
+    qInfo() << "Velkora: the link a sync road was chosen on went while its question was open; the road ends";
+    if (deviceLinked && !presetManager->syncFlag) {
+        syncOfferWaiting = true;
+        waitForQuestionsToClose();
+    }
+    return true;
+}
+
 void MainWindow::slotSyncVkToEditor()
 {
     qDebug() << "slotSyncVkToEditor called";
     beginSync();
+    const int link = linkGeneration;
     // The device's preset lands in the selected preset: its unsaved edits are settled first, as
     // a switch settles them. Cancel keeps them and asks the device for nothing.
-    if (!settleEditsBeforeDevicePreset())
+    const bool settled = settleEditsBeforeDevicePreset();
+    if (linkLostSince(link) || !settled)
         return;
     slotRequestPreset(deviceEditBuffer);
 }
@@ -197,10 +217,14 @@ void MainWindow::slotSyncVkToEditor()
 void MainWindow::slotSyncVkToEditorNewPreset()
 {
     qDebug() << "slotSyncVkToEditorNewPreset called";
+    const QString typedBefore = keptNewPresetName;
     beginSync();
-    if (!settleEditsBeforeDevicePreset())
+    const int link = linkGeneration;
+    const bool settled = settleEditsBeforeDevicePreset();
+    if (linkLostSince(link) || !settled)
         return;
     PresetNameDialog dialog(this);
+    dialog.nameEdit->setText(typedBefore);
     if (!connect(&dialog, SIGNAL(signalSaveNewPreset(QString)), this, SLOT(slotKeepNewPresetName(QString))))
         qWarning() << "MainWindow: the preset-name dialog is not wired";
     qDebug() << "setting JSONLoading = true";
@@ -208,6 +232,12 @@ void MainWindow::slotSyncVkToEditorNewPreset()
     dialog.exec();
     presetManager->JSONLoading = false;
     qDebug() << "setting JSONLoading = false)";
+    if (linkLostSince(link)) {
+        // The name is the user's: the road offered again asks it with this name typed.
+        keptNewPresetName = newPresetName;
+        newPresetName.clear();
+        return;
+    }
     slotRequestPreset(deviceEditBuffer);
 }
 
@@ -215,7 +245,9 @@ void MainWindow::slotSyncVkToEditorNewPreset()
 // the device from then on; a road has already done so, a lost link closes it unlinked.
 void MainWindow::slotSyncDialogClosed()
 {
-    if (!deviceLinked || presetManager->syncFlag)
+    // A dialog offered on a link since lost closes for that link only: the device linked again
+    // is offered the dialog anew.
+    if (!deviceLinked || presetManager->syncFlag || syncOfferedOnLink != linkGeneration)
         return;
     qDebug() << "sync dialog closed without a road: edits go to the device from now on";
     beginSync();
@@ -251,9 +283,11 @@ void MainWindow::slotLoadPresetSlot(QAction *action)
     static const QStringList slotNames{QStringLiteral("loadPresetSlotA"), QStringLiteral("loadPresetSlotB"),
                                    QStringLiteral("loadPresetSlotC"), QStringLiteral("loadPresetSlotD")};
     const int slot = slotNames.indexOf(name);
-    if (slot < 0 || !deviceLinked)
+    if (slot < 0 || !deviceTakesCommands())
         return;
-    if (!settleEditsBeforeDevicePreset())
+    const int link = linkGeneration;
+    // A device that went while the question was open is not the one asked.
+    if (!settleEditsBeforeDevicePreset() || link != linkGeneration || !deviceTakesCommands())
         return;
     // The answer must find the decoder waiting for it.
     makeSysExHook();

@@ -38,7 +38,10 @@ void MainWindow::askSaveChanges(const QString &style, QObject *receiver, const c
                     questionLabel);
     dialog.addButton(QStringLiteral("Don't Save"), blueButtonStyle, QPoint(10, 60), receiver, discardSlot);
     dialog.addButton(QStringLiteral("Cancel"), grayButtonStyle, QPoint(140, 60));
-    dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), receiver, saveSlot);
+    // Return, Enter and Space keep the edits: only a deliberate click throws them away.
+    QPushButton *save = dialog.addButton(QStringLiteral("Save"), blueButtonStyle, QPoint(220, 60), receiver, saveSlot);
+    save->setDefault(true);
+    save->setFocus();
     dialog.exec();
     endPresetRequest(QStringLiteral("withdrawn: the user answered a question about the edits"));
 }
@@ -148,7 +151,7 @@ void MainWindow::slotRevertPreset()
 
 void MainWindow::slotSendPresetsToBoardDialog(QString presetName)
 {
-    if (!deviceLinked || settings->value(QStringLiteral("hideSendPresets"), 0).toInt() == 1)
+    if (!deviceTakesCommands() || settings->value(QStringLiteral("hideSendPresets"), 0).toInt() == 1)
         return;
     SendPresetsDialog dialog(this, presetName, presetManager);
     dialog.exec();

@@ -18,14 +18,19 @@ const char presetFilter[] = "Velkora Preset Files (*.velkorapreset)";
 const char presetExtension[] = ".velkorapreset";
 
 // A preset's name as a file name in the chosen folder: no separator may lead elsewhere, and
-// a leading dot would hide the file.
+// a leading dot would hide the file. The file dialog reads double quotes in its name field as
+// quoting the names of several files, so they become single ones.
 QString fileNameFor(const QString &presetName)
 {
     QString name;
-    for (const QChar c : presetName)
-        name += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            ? QLatin1Char('-')
-            : c;
+    for (const QChar c : presetName) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            name += QLatin1Char('-');
+        else if (c == QLatin1Char('"'))
+            name += QLatin1Char('\'');
+        else
+            name += c;
+    }
     name = name.trimmed();
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
