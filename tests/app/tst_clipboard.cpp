@@ -250,8 +250,8 @@ void TestClipboard::pasteWithoutSelectedPreset()
     QCOMPARE(editor->listTexts(), list);
 }
 
-// With every preset deleted, a paste writes the edit buffer and shows it; nothing is marked,
-// kept or sent.
+// With every preset deleted, a paste is still an edit: shown, sent and marked, while the
+// library is left as it is.
 void TestClipboard::pasteIntoEmptyLibrary()
 {
     action("Copy Keyboard Layer")->trigger();
@@ -271,9 +271,6 @@ void TestClipboard::pasteIntoEmptyLibrary()
     }();
     auto *save = editor->widget<QPushButton>("saveButton");
     auto *revert = editor->widget<QPushButton>("revertButton");
-    const bool saveBefore = save->isEnabled();
-    const bool revertBefore = revert->isEnabled();
-    const bool dirtyBefore = editor->presets()->dirty;
     buffer().insert("Keyboard_Velocity_Max", 50);
 
     window()->pasteKeyboardLayerAction->trigger();
@@ -284,10 +281,14 @@ void TestClipboard::pasteIntoEmptyLibrary()
     QCOMPARE(buffer().value("Controller_Key_2_Note_Number"), QVariant(20));
     QCOMPARE(editor->widget<QSpinBox>("Controller_Key_Note_Number")->value(), 20);
 
-    QCOMPARE(editor->messages->count(), 0);
-    QCOMPARE(save->isEnabled(), saveBefore);
-    QCOMPARE(revert->isEnabled(), revertBefore);
-    QCOMPARE(editor->presets()->dirty, dirtyBefore);
+    // Each paste is an edit like any other: sent once and kept unsaved, to be saved as a new
+    // preset; the library stays as it is until then.
+    QCOMPARE(editor->messages->count(), 2);
+    QCOMPARE(editor->decoded(0).value("Keyboard_Velocity_Max"), QVariant(90));
+    QCOMPARE(editor->decoded(1).value("Controller_Key_2_Note_Number"), QVariant(20));
+    QVERIFY(save->isEnabled());
+    QVERIFY(!revert->isEnabled());
+    QVERIFY(editor->presets()->dirty);
     QCOMPARE(editor->listTexts(), QStringList());
     QVERIFY(editor->presets()->jsonMasterMapEDITABLE.isEmpty());
     QFile file(home->libraryPath());
