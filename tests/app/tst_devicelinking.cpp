@@ -6,6 +6,7 @@
 #include "dialoganswers.h"
 #include "mididevicemanager.h"
 #include "presetnamedialog.h"
+#include "sendpresetsdialog.h"
 #include "syncvelkoradialog.h"
 #include "zem_ports.h"
 
@@ -49,6 +50,17 @@ QByteArray parametersOf(const QVariantMap &preset)
     SysExEncDecode codec;
     codec.slotSysExEncodePreset(preset, 99);
     return SysExDumps::unpackChunks(codec.txBuffer, 16, 73).mid(4, EmulatorPresets::parameterBytes);
+}
+
+// Whether a library row shows a slot letter beside its name.
+bool showsSlotLetter(const QListWidgetItem *item)
+{
+    const QImage image = item->icon().pixmap(100, 100).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -153,6 +165,9 @@ private slots:
     void cleanupTestCase() { unplugEmulator(); }
     void init()
     {
+        // A test that failed while the device was away leaves it plugged for the next.
+        if (!emulator || !emulator->isPlugged())
+            plugEmulatorWithPresets(QStringLiteral("Velkora Linking Test"));
         emulator->setIdentity(DeviceEmulator::Identity());
         emulator->clearReceived();
         presets->clearCounts();
@@ -180,6 +195,10 @@ private slots:
     void devicePresetOverEditsOfNoPreset_data();
     void devicePresetOverEditsOfNoPreset();
     void relinkUnderAQuestionOffersAfterIt();
+    void roadEndsWithItsLink_data();
+    void roadEndsWithItsLink();
+    void sendPromptFollowsTheLink_data();
+    void sendPromptFollowsTheLink();
     void widgetEditIsOneMessage();
     void slotIsReadOnlyWhileLinked();
     void activeSensing();
@@ -889,6 +908,214 @@ void TestDeviceLinking::relinkUnderAQuestionOffersAfterIt()
     // Not in step until a road is chosen: the load sent nothing.
     QVERIFY(!editor->presets()->syncFlag);
     QCOMPARE(presets->stored(99), 1);
+}
+
+void TestDeviceLinking::roadEndsWithItsLink_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("(new): a name typed, relink, Save") << "Velkora to Editor (new)" << "Save";
+    QTest::newRow("over unsaved edits: relink, Don't Save") << "Velkora to Editor" << "Don't Save";
+}
+
+// A road belongs to the link it was chosen on. The device goes and comes back while the road's
+// question is open: the answer still counts for the editor's side (the name typed is kept for
+// the next road, the edits are dropped), but the road ends there. The device that came back is
+// asked nothing and sent nothing, and the editor is not in step with it until the sync dialog,
+// offered again once the question is closed, is answered.
+void TestDeviceLinking::roadEndsWithItsLink()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, answer);
+    const bool asNew = road == "Velkora to Editor (new)";
+    // Edited before the device has linked.
+    const QString edited = asNew ? QString() : editCurve();
+    QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+    const QByteArray libraryBefore = fileBytes(home->libraryPath());
+    const ParamMap saved = editor->presets()->jsonMasterMap.value("Preset_000").toMap();
+    QVERIFY(saved.value("Keyboard_Velocity_Curve").toString() != edited);
+    // The device that comes back holds a preset of its own.
+    QVariantMap relinked = devicePreset(editor->presets()->defaultParamMap);
+    relinked.insert(QStringLiteral("Keyboard_Velocity_Max"), 66);
+
+    bool offeredOnTop = false;
+    DialogAnswers answers;
+    answers.ignoring(dialog()).then(DialogAnswers::click(answer, [&](QWidget *question) {
+        if (asNew) {
+            auto *name = question->findChild<QLineEdit *>();
+            QVERIFY(name);
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClicks(name, QStringLiteral("Kept"));
+            QCOMPARE(name->text(), QStringLiteral("Kept"));
+        }
+        unplugEmulator();
+        QVERIFY(waitUntil([&] { return label() == QLatin1String("Not Connected"); }, 5000));
+        plugEmulatorWithPresets(QStringLiteral("Velkora Linking Test"));
+        if (QTest::currentTestFailed())
+            return;
+        presets->setPreset(EmulatorPresets::editBufferSlot, relinked);
+        QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected"); }, 15000));
+        QTest::qWait(300);
+        offeredOnTop = dialog()->isVisible();
+    }));
+    this->road(road)->click();
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 30000));
+    QVERIFY(!offeredOnTop);
+    // The road has ended: the device that came back is offered the dialog, once.
+    QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 5000));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen, QStringList{asNew ? "Preset Name:" : "Save Changes to [ Preset 0* ]?"});
+    // Not in step: edits wait for the road (the window under the dialog takes none meanwhile),
+    // and nothing was asked of the device or sent to it.
+    QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(dialog()));
+    QVERIFY(!editor->presets()->syncFlag);
+    QTest::qWait(400);
+    QVERIFY(requests().isEmpty());
+    QVERIFY(presetMessages().isEmpty());
+    // The answer counted for the editor's side: no preset made yet, the edits dropped.
+    QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+    QCOMPARE(editor->presets()->jsonMasterMapEDITABLE.size(), 3);
+    QCOMPARE(editor->workingCopy(0), saved);
+    QVERIFY(!editor->presets()->dirty);
+    QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(),
+             saved.value("Keyboard_Velocity_Curve").toString());
+    QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0 ]"));
+
+    // The road chosen again runs on this link; "(new)" asks the name with the one typed before.
+    QString nameShown = QStringLiteral("(not asked)");
+    if (asNew)
+        answers.then(DialogAnswers::click("Save", [&](QWidget *question) {
+            if (auto *name = question->findChild<QLineEdit *>())
+                nameShown = name->text();
+        }));
+    this->road(road)->click();
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QCOMPARE(nameShown, asNew ? QStringLiteral("Kept") : QStringLiteral("(not asked)"));
+    auto *velocityMax = editor->widget<QSpinBox>("Keyboard_Velocity_Max");
+    QVERIFY(waitUntil([&] { return velocityMax->value() == 66; }, 5000));
+    if (asNew)
+        QVERIFY(waitUntil([&] { return libraryOnDisk(*home).size() == 4; }, 5000));
+    QTest::qWait(400);
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(requests(), QList<QByteArray>{EmulatorPresets::presetRequest(0x63)});
+    QVERIFY(editor->presets()->syncFlag);
+    QCOMPARE(editor->widget<QComboBox>("Keyboard_Velocity_Curve")->currentText(), QStringLiteral("Sine"));
+    if (asNew) {
+        // "Kept" is made of the device's edit buffer, and selected; Preset 0 is as saved.
+        const QVariantMap disk = libraryOnDisk(*home);
+        const QVariantMap kept = disk.value(PresetManager::libraryKey(3)).toMap();
+        QCOMPARE(kept.value("Preset_Name").toString(), QStringLiteral("Kept"));
+        const QVariantMap atDevice = presets->decoded(EmulatorPresets::editBufferSlot);
+        for (auto it = atDevice.cbegin(); it != atDevice.cend(); ++it)
+            QVERIFY2(sameValue(kept.value(it.key()), it.value()), qPrintable(it.key()));
+        QCOMPARE(disk.value("Preset_000").toMap(), QVariantMap(saved));
+        QCOMPARE(editor->presets()->selectedPresetIndex, 3);
+        QCOMPARE(editor->listTexts(), (QStringList{"Preset 0", "Preset 1", "Preset 2", "[ Kept ]"}));
+    } else {
+        // The device's preset is the selected preset's unsaved edit; the file is as it was.
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Max").toInt(), 66);
+        QCOMPARE(editor->workingCopy(0).value("Keyboard_Velocity_Curve").toString(), QStringLiteral("Sine"));
+        QCOMPARE(editor->listTexts().at(0), QStringLiteral("[ Preset 0* ]"));
+        QCOMPARE(fileBytes(home->libraryPath()), libraryBefore);
+    }
+    // The device still holds its own preset: the editor's never went over it.
+    QCOMPARE(presetMessages().size(), 0);
+    QCOMPARE(presets->stored(EmulatorPresets::editBufferSlot), 0);
+    QCOMPARE(presets->parameters(EmulatorPresets::editBufferSlot), parametersOf(relinked));
+    QCOMPARE(presets->refused(), 0);
+}
+
+void TestDeviceLinking::sendPromptFollowsTheLink_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::newRow("unplugged: Send A off, Don't Send") << false;
+    QTest::newRow("unplugged and back: Send A on again, sent") << true;
+}
+
+// "Send to Keyboard?" left open while the device goes: its send buttons are off, a click on one
+// neither sends nor records a slot, until the device is linked again.
+void TestDeviceLinking::sendPromptFollowsTheLink()
+{
+    QFETCH(bool, back);
+    // Preset 2 went to slot A earlier.
+    stopEditor();
+    home = std::make_unique<EditorHome>();
+    home->writeLibrary(EditorHome::numberedNames(3));
+    QSettings().setValue(QStringLiteral("boardPreset0"), 2);
+    const auto lettersShown = [&] {
+        QList<bool> shown;
+        for (int row = 0; row < 3; ++row)
+            shown << showsSlotLetter(editor->list()->item(row));
+        return shown;
+    };
+    // The answers end with this block, before the restart.
+    {
+        editor = std::make_unique<EditorWindow>();
+        (*editor)->show();
+        QCOMPARE(lettersShown(), (QList<bool>{false, false, true}));
+        QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+        road("Editor to Velkora")->click();
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 1; }, 5000));
+        type(editor->widget<QSpinBox>("Keyboard_Velocity_Max"), "66");
+        QVERIFY(waitUntil([&] { return presets->stored(99) == 2; }, 5000));
+        QTest::qWait(300);
+        emulator->clearReceived();
+        presets->clearCounts();
+
+        DialogAnswers answers;
+        const QString finalAnswer = back ? QStringLiteral("Send A") : QStringLiteral("Don't Send");
+        answers.ignoring(dialog()).then(DialogAnswers::click(finalAnswer, [&](QWidget *prompt) {
+            auto *sendA = prompt->findChild<QPushButton *>(QStringLiteral("syncPreset0"));
+            QVERIFY(sendA && sendA->text() == QLatin1String("Send A") && sendA->isEnabled());
+            emulator->unplug();
+            QVERIFY(waitUntil([&] { return label() == QLatin1String("Not Connected"); }, 5000));
+            for (int n = 0; n < 4; ++n)
+                QVERIFY(!prompt->findChild<QPushButton *>(QStringLiteral("syncPreset%1").arg(n))->isEnabled());
+            QTest::mouseClick(sendA, Qt::LeftButton);
+            QTest::qWait(200);
+            QVERIFY(prompt->isVisible());
+            QCOMPARE(QSettings().value("boardPreset0").toInt(), 2);
+            if (!back)
+                return;
+            QString why;
+            QVERIFY2(emulator->plug(&why), qPrintable(why));
+            QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected"); }, 15000));
+            for (int n = 0; n < 4; ++n)
+                QVERIFY(prompt->findChild<QPushButton *>(QStringLiteral("syncPreset%1").arg(n))->isEnabled());
+        }));
+        QTest::mouseClick(editor->widget<QPushButton>("saveButton"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 30000));
+        // The prompt is gone once its question has returned.
+        QVERIFY(waitUntil([&] { return !editor->window->findChild<SendPresetsDialog *>(); }, 5000));
+        QCOMPARE(answers.unexpected, 0);
+        QCOMPARE(answers.seen, QStringList{"Preset \"Preset 0\" saved. Send to Keyboard?"});
+        QCOMPARE(onDisk("Preset_000", "Keyboard_Velocity_Max").toInt(), 66);
+        if (!back) {
+            QString why;
+            QVERIFY2(emulator->plug(&why), qPrintable(why));
+        }
+        // Linked again, the device is offered the sync dialog and nothing is sent on its own.
+        QVERIFY(waitUntil([&] { return linkedAndOffered(); }, 15000));
+        QTest::qWait(400);
+        QCOMPARE(answers.unexpected, 0);
+    }
+    QCOMPARE(QSettings().value("boardPreset0").toInt(), back ? 0 : 2);
+    QCOMPARE(lettersShown(), (QList<bool>{back, false, !back}));
+    QCOMPARE(presets->stored(0), back ? 1 : 0);
+    QCOMPARE(presetMessages().size(), back ? 1 : 0);
+    QCOMPARE(presets->stored(99), 0);
+    if (back) {
+        // Slot A holds the preset saved, Preset 0 with its edit.
+        QCOMPARE(presets->decoded(0).value("Keyboard_Velocity_Max").toInt(), 66);
+        const QVariantMap saved = editor->presets()->jsonMasterMap.value("Preset_000").toMap();
+        QCOMPARE(presets->parameters(0), parametersOf(saved));
+    }
+    QCOMPARE(presets->refused(), 0);
+    // So it stays after a restart.
+    editor.reset();
+    editor = std::make_unique<EditorWindow>();
+    QCOMPARE(QSettings().value("boardPreset0").toInt(), back ? 0 : 2);
+    QCOMPARE(lettersShown(), (QList<bool>{back, false, !back}));
 }
 
 void TestDeviceLinking::widgetEditIsOneMessage()
