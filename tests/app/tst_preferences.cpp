@@ -4,7 +4,9 @@
 #include "dialoganswers.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -25,6 +27,41 @@ DialogAnswers::Answer fileDialog(QString *openedOn, const QString &file = QStrin
         QTimer::singleShot(0, dialog, [dialog, file] {
             file.isEmpty() ? dialog->reject() : static_cast<QDialog *>(dialog)->accept();
         });
+    };
+}
+
+// The preset-name dialog: the name typed into its field, then Return.
+DialogAnswers::Answer typeName(const QString &name)
+{
+    return [name](QWidget *dialog) {
+        QTimer::singleShot(0, dialog, [dialog, name] {
+            auto *edit = dialog->findChild<QLineEdit *>();
+            if (!edit) {
+                dialog->close();
+                return;
+            }
+            edit->setFocus();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+}
+
+// A save dialog taken as it opens: the name its field shows noted, then its Save button clicked.
+DialogAnswers::Answer saveAsSuggested(QString *shown)
+{
+    return [shown](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        auto *field = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+        QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!field || !save) {
+            *shown = QStringLiteral("not a save dialog: ") + DialogAnswers::labelTexts(modal).join('|');
+            QTimer::singleShot(0, modal, [modal] { modal->close(); });
+            return;
+        }
+        *shown = field->text();
+        QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
     };
 }
 
@@ -54,6 +91,8 @@ private slots:
     void ledWithoutSelectedPreset();
     void lastFolderRestored_data();
     void lastFolderRestored();
+    void exportUnderTheNameShown_data();
+    void exportUnderTheNameShown();
     void ledInEmptyLibrary();
 };
 
@@ -195,8 +234,69 @@ void TestPreferences::lastFolderRestored()
     dialogsOpenOn(QDir(PresetManager::defaultPresetDirectory()).absolutePath());
 }
 
-// With every preset deleted the choice goes into the edit buffer alone: the list, the Save and
-// Revert buttons and the device are left as they were.
+// A name with double quotes, exported on the file name the save dialog suggests: the one file
+// written is the one the field showed, it holds the preset's own name, and a file whose name
+// stands between the quotes is none of its business.
+void TestPreferences::exportUnderTheNameShown_data()
+{
+    QTest::addColumn<QString>("presetName");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("unrelated");
+    QTest::newRow("Lead \"Fat\"") << "Lead \"Fat\"" << "Lead 'Fat'.velkorapreset" << "Fat.velkorapreset";
+    QTest::newRow("12\" Vinyl Bass") << "12\" Vinyl Bass" << "12' Vinyl Bass.velkorapreset" << QString();
+    QTest::newRow("\"A\" and \"B\"") << "\"A\" and \"B\"" << "'A' and 'B'.velkorapreset" << "A.velkorapreset";
+}
+
+void TestPreferences::exportUnderTheNameShown()
+{
+    QFETCH(QString, presetName);
+    QFETCH(QString, shown);
+    QFETCH(QString, unrelated);
+    const QString folder = home->path() + "/sets";
+    QVERIFY(QDir().mkpath(folder));
+    QSettings().setValue("default_dir", folder + "/");
+    const QByteArray unrelatedBytes = R"({"Preset_Name": "Someone else's"})";
+    if (!unrelated.isEmpty()) {
+        QFile file(folder + "/" + unrelated);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(unrelatedBytes);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    EditorWindow editor;
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.window.get()));
+    DialogAnswers answers;
+    answers.then(typeName(presetName));
+    editor.chooseFromMenu("File", "New Preset...");
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+    QCOMPARE(editor.presets()->editBuffer.value("Preset_Name").toString(), presetName);
+
+    QString inField;
+    answers.then(saveAsSuggested(&inField));
+    editor.chooseFromMenu("File", "Export Preset");
+    QVERIFY(QTest::qWaitFor([&] { return answers.allAnswered(); }, 5000));
+
+    QStringList added = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &file : before)
+        added.removeOne(file);
+    QCOMPARE(added, QStringList{inField});
+    // No question about another file, and that file as it was.
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.size(), 2);
+    if (!unrelated.isEmpty()) {
+        QFile file(folder + "/" + unrelated);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), unrelatedBytes);
+    }
+    QFile written(folder + "/" + inField);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(written.readAll()).object().value("Preset_Name").toString(), presetName);
+    QCOMPARE(inField, shown);
+}
+
+// With every preset deleted the choice is an edit all the same: sent and marked, the list and
+// the library left as they were.
 void TestPreferences::ledInEmptyLibrary()
 {
     EditorWindow e;
@@ -213,17 +313,16 @@ void TestPreferences::ledInEmptyLibrary()
     e.messages->clear();
     auto *save = e.widget<QPushButton>("saveButton");
     auto *revert = e.widget<QPushButton>("revertButton");
-    const bool saveBefore = save->isEnabled();
-    const bool revertBefore = revert->isEnabled();
-    const bool dirtyBefore = e.presets()->dirty;
 
+    // An edit like any other: sent once and kept unsaved, to be saved as a new preset.
     e->ledAllOffAction->trigger();
     QCOMPARE(e.presets()->editBuffer.value("Globals_LED_Refresh_Style"), QVariant("All Off"));
     QVERIFY(e->ledAllOffAction->isChecked());
-    QCOMPARE(e.messages->count(), 0);
-    QCOMPARE(save->isEnabled(), saveBefore);
-    QCOMPARE(revert->isEnabled(), revertBefore);
-    QCOMPARE(e.presets()->dirty, dirtyBefore);
+    QCOMPARE(e.messages->count(), 1);
+    QCOMPARE(e.decoded(0).value("Globals_LED_Refresh_Style"), QVariant("All Off"));
+    QVERIFY(save->isEnabled());
+    QVERIFY(!revert->isEnabled());
+    QVERIFY(e.presets()->dirty);
     QCOMPARE(e.listTexts(), QStringList());
     QVERIFY(e.presets()->jsonMasterMapEDITABLE.isEmpty());
 }

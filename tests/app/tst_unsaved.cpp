@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -16,6 +17,36 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a key pressed on a question met: the buttons in order, the one holding the focus, and
+// whether the question was still open after it (it is then closed, so that no test hangs).
+struct KeyOnQuestion
+{
+    QStringList buttons;
+    QString focused;
+    bool stayedOpen = false;
+};
+
+// A key pressed on the question as a user presses it: it goes to the widget holding the focus.
+DialogAnswers::Answer pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers, KeyOnQuestion *met)
+{
+    return [=](QWidget *dialog) {
+        QPointer<QWidget> question(dialog);
+        QTimer::singleShot(0, dialog, [=] {
+            for (const QPushButton *button : question->findChildren<QPushButton *>())
+                met->buttons << button->text();
+            QWidget *target = QApplication::focusWidget();
+            if (!target || target->window() != question)
+                target = question->focusWidget() ? question->focusWidget() : question.data();
+            if (auto *button = qobject_cast<QPushButton *>(target))
+                met->focused = button->text();
+            QTest::keyClick(target, key, modifiers);
+            met->stayedOpen = question && question->isVisible();
+            if (met->stayedOpen)
+                question->close();
+        });
+    };
 }
 
 } // namespace
@@ -73,6 +104,8 @@ private slots:
     void closeSave();
     void closeWithoutSelectedPreset_data();
     void closeWithoutSelectedPreset();
+    void keysOnTheQuestion_data();
+    void keysOnTheQuestion();
     void deleteNoCurrentRow();
     void deleteNamesAndRemovesTheCurrentRow();
     void deleteNamelessPreset();
@@ -408,6 +441,100 @@ void TestUnsaved::closeWithoutSelectedPreset()
     }
     // Nothing was written under a key of no preset.
     QVERIFY(!editor->presets()->jsonMasterMapEDITABLE.contains(PresetManager::libraryKey(-1)));
+}
+
+// Return, Enter and Space on the unsaved-changes question keep the edits (Save holds the focus);
+// Escape cancels. Whatever the question is asked for: a switch, closing the window, or closing
+// with edits of no library preset.
+void TestUnsaved::keysOnTheQuestion_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Space", Qt::Key_Space, Qt::NoModifier},
+                {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const char *situation : {"switch", "close", "close, no library preset"}) {
+        for (const auto &k : keys)
+            QTest::addRow("%s, %s", situation, k.name) << QString(situation) << int(k.key) << int(k.modifiers);
+    }
+}
+
+void TestUnsaved::keysOnTheQuestion()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const bool keeps = key != Qt::Key_Escape;
+    const bool noPreset = situation == "close, no library preset";
+    start(noPreset ? QStringList{"Only"} : EditorHome::numberedNames(3));
+    QVERIFY(QSettings().value("unsavedWarningsEnabled").toBool());
+    editCurve();
+    DialogAnswers answers;
+    if (noPreset) {
+        // The one preset, edited and then deleted: its edits belong to no library preset.
+        answers.then(DialogAnswers::click("Delete"));
+        editor->widget<QPushButton>("deletePreset")->click();
+        QVERIFY(waitAnswered(answers));
+        QCOMPARE(editor->presets()->selectedPresetIndex, -1);
+        answers.seen.clear();
+    }
+    const QByteArray before = fileBytes(home->libraryPath());
+
+    KeyOnQuestion met;
+    answers.then(pressKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers), &met));
+    if (noPreset && keeps)
+        answers.then(DialogAnswers::name("Kept"));
+    if (situation == "switch") {
+        doubleClick(1);
+    } else {
+        QCOMPARE(editor->window->close(), keeps);
+    }
+    const bool answered = waitAnswered(answers);
+
+    PresetManager *presets = editor->presets();
+    const QVariantMap disk = libraryOnDisk(*home);
+    if (keeps) {
+        QVERIFY(!presets->dirty);
+        if (noPreset) {
+            QCOMPARE(disk.size(), 1);
+            QCOMPARE(disk.value("Preset_000").toMap().value("Preset_Name").toString(), QString("Kept"));
+            QCOMPARE(disk.value("Preset_000").toMap().value(curveKey).toString(), QString("Sine"));
+        } else {
+            QCOMPARE(disk.size(), 3);
+            QCOMPARE(disk.value("Preset_000").toMap().value(curveKey).toString(), QString("Sine"));
+            QCOMPARE(editor->workingCopy(0).value(curveKey).toString(), QString("Sine"));
+        }
+        if (situation == "switch") {
+            QCOMPARE(presets->selectedPresetIndex, 1);
+            QCOMPARE(presets->editBuffer.value("Preset_Name").toString(), QString("Preset 1"));
+        }
+        QCOMPARE(editor->window->isVisible(), situation == "switch");
+    } else {
+        // Nothing saved, nothing thrown away, nothing switched or closed.
+        QVERIFY(presets->dirty);
+        QCOMPARE(presets->editBuffer.value(curveKey).toString(), QString("Sine"));
+        QCOMPARE(fileBytes(home->libraryPath()), before);
+        QVERIFY(editor->window->isVisible());
+        QCOMPARE(presets->selectedPresetIndex, noPreset ? -1 : 0);
+        if (!noPreset) {
+            QCOMPARE(editor->workingCopy(0).value(curveKey).toString(), QString("Sine"));
+            QCOMPARE(editor->listTexts().at(0), QString("[ Preset 0* ]"));
+        }
+    }
+    QVERIFY(answered);
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(answers.seen.value(0), noPreset ? QString("Save Changes as a New Preset?")
+                                             : QString("Save Changes to [ Preset 0* ]?"));
+    QVERIFY(!met.stayedOpen);
+    QCOMPARE(met.buttons, QStringList({"Don't Save", "Cancel", "Save"}));
+    QCOMPARE(met.focused, QString("Save"));
 }
 
 void TestUnsaved::deleteNoCurrentRow()
