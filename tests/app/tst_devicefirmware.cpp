@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -34,13 +36,25 @@ const QByteArray carried = carriedVersion();
 enum class Failure { None, NoGlobals, NoBootloader, SilentBootloader, PortsAwayTooLong, OtherVersion, ImageRefused,
                      SilentAfterImage };
 
-// Where the update stands when the user types into "Dim Keys".
+// Where the update stands when the user acts.
 enum class Phase { BackupOfALateDevice, BootloaderBeforeTheImage, ImageGoingOut, NewFirmwareBeforeTheRestore };
+// How the update came: offered for a device with other firmware, or chosen from the Hardware menu
+// with the device linked and synchronised.
+enum class Way { Mismatch, HardwareMenu };
+// What the user does meanwhile: a global setting typed, a preset field typed, a slot asked for.
+enum class Attempt { DimKeys, Tempo, LoadSlotA };
+
+// The commands that talk to the device: the Hardware menu's entries and the four send buttons.
+const QStringList deviceCommands{"Update Firmware...", "Load Preset", "LED Refresh Mode", "Per Key Sensitivities...",
+                                 "CV Trims...", "Tables...", "syncPreset0", "syncPreset1", "syncPreset2",
+                                 "syncPreset3"};
 
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Phase)
+Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(Attempt)
 
 class TestDeviceFirmware : public DeviceTestCase
 {
@@ -85,6 +99,7 @@ private:
             identity.bootloader = bootloader;
             device.setIdentity(identity);
             device.globals().setSettings(distinctiveGlobals());
+            presets = EmulatorPresets::install(&device);
         });
         if (QTest::currentTestFailed())
             return;
@@ -118,6 +133,60 @@ private:
             && !(*editor)->deviceManager->fwUpdateRequested;
     }
 
+    // Those of the device's commands the user finds enabled.
+    QStringList enabledDeviceCommands() const
+    {
+        QStringList enabled;
+        for (const QString &command : deviceCommands) {
+            if (command.startsWith(QLatin1String("syncPreset"))) {
+                const auto buttons = editor->window->findChildren<QPushButton *>(command);
+                if (buttons.isEmpty())
+                    enabled << command + QLatin1String(" missing");
+                for (const QPushButton *each : buttons)
+                    if (each->isEnabled())
+                        enabled << command;
+                continue;
+            }
+            const QAction *entry = editor->menuEntry(QStringLiteral("Hardware"), command);
+            if (!entry)
+                enabled << command + QLatin1String(" missing");
+            else if (entry->isEnabled() || (entry->menu() && entry->menu()->isEnabled()))
+                enabled << command;
+        }
+        return enabled;
+    }
+    // The preset messages the device received, decoded: "<slot>: <tempo>" each, in order.
+    QStringList presetMessagesReceived() const
+    {
+        QStringList messages;
+        for (const QByteArray &bytes : emulator->receivedBytes()) {
+            if (!EmulatorPresets::presetMessageFault(bytes).isEmpty())
+                continue;
+            const int slot = uchar(SysExDumps::unpackChunks(bytes, 16, 73).at(3));
+            messages << QStringLiteral("%1: %2").arg(slot).arg(editor->decodedMessage(bytes).value("SEQ_tempo").toInt());
+        }
+        return messages;
+    }
+    int presetRequestsReceived() const
+    {
+        int requests = 0;
+        for (const QByteArray &bytes : emulator->receivedBytes())
+            requests += EmulatorPresets::presetRequestFault(bytes).isEmpty() ? 1 : 0;
+        return requests;
+    }
+    // The tab that holds `field` turned to by a click on its title, the main window in front.
+    void turnToTabOf(QWidget *field)
+    {
+        turnToSettings();
+        auto *tabs = editor->window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        int index = -1;
+        for (QWidget *w = field; w && index < 0; w = w->parentWidget())
+            index = tabs->indexOf(w);
+        QVERIFY(index >= 0);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -141,8 +210,8 @@ private slots:
     void escapeAfterSuccessLinksAndOffersSync();
     void secondMismatchReplyChangesNothing();
     void noImageNoUpdate();
-    void keyBrightnessTypedDuringTheUpdateWaits_data();
-    void keyBrightnessTypedDuringTheUpdateWaits();
+    void editsAndCommandsWaitForTheUpdate_data();
+    void editsAndCommandsWaitForTheUpdate();
 };
 
 // Every scenario of a device with other firmware, at shortened timers: the result, the
@@ -302,14 +371,18 @@ void TestDeviceFirmware::deviceInItsBootloader()
     QCOMPARE(emulator->bootloader().enterCommands(), 0);
 }
 
-// "Update Firmware..." on a linked device, then Cancel: still linked, still kept awake.
+// "Update Firmware..." on a linked device, then Cancel: still linked, still kept awake, every
+// device command offered, and an edit goes to the device as before.
 void TestDeviceFirmware::cancelOnTheFirstPageLeavesTheLink()
 {
     startEditor(carried, false, true);
     QVERIFY(waitUntil([&] { return label() == QLatin1String("Connected") && (*editor)->syncDialog->isVisible(); }, 15000));
     (*editor)->syncDialog->done(1);
     QVERIFY((*editor)->updateFirmwareAction->isEnabled());
-    (*editor)->updateFirmwareAction->trigger();
+    turnToSettings();
+    editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Update Firmware..."));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog()->isVisible());
     QTest::mouseClick(button("butt_cancel"), Qt::LeftButton);
     QVERIFY(!dialog()->isVisible());
@@ -320,6 +393,15 @@ void TestDeviceFirmware::cancelOnTheFirstPageLeavesTheLink()
     QVERIFY(waitUntil([&] { return emulator->receivedBytes().contains(QByteArray(1, char(0xFE))); }, 3000));
     QCOMPARE(emulator->globals().requests(), 0);
     QCOMPARE(emulator->bootloader().enterCommands(), 0);
+
+    QCOMPARE(enabledDeviceCommands(), deviceCommands);
+    QSpinBox *tempo = editor->widget<QSpinBox>("SEQ_tempo");
+    turnToTabOf(tempo);
+    emulator->clearReceived();
+    presets->clearCounts();
+    typeAndLeave(tempo, QStringLiteral("77"), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return presets->stored(EmulatorPresets::editBufferSlot) == 1; }, 5000));
+    QCOMPARE(presetMessagesReceived(), QStringList{"99: 77"});
 }
 
 // Closing the dialog while the device is between firmware and bootloader ends the update
@@ -476,38 +558,80 @@ void TestDeviceFirmware::noImageNoUpdate()
     QCOMPARE(emulator->globals().requests(), 0);
 }
 
-// "Dim Keys" typed at any phase of an update sends nothing while it runs: only the update's own
-// messages reach the device, which takes one image, the carried one, and gets back the settings
-// the backup read (the first reply, also from a device that answers after the re-request). The
-// change waits, and goes once the device's settings are read after the update, with "Bright
-// Keys" as the device holds it. The presets are not touched.
-void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits_data()
+// From the Ok that starts an update until its dialog closes, only the update talks to the device,
+// however the update came: every device command is off; "Dim Keys" or Tempo typed at any phase
+// sends nothing, and Load Preset cannot be chosen. Only the update's own messages reach the
+// device, which takes one image, the carried one, and gets back the settings the backup read (the
+// first reply, also from a device that answers after the re-request). Tempo is kept in the
+// working copy, marked unsaved; after Done the road "Editor to Velkora" sends the edit buffer
+// once, with it, and the Dim Keys change goes once the device's settings are read, with "Bright
+// Keys" as the device holds it. The library file is not touched.
+void TestDeviceFirmware::editsAndCommandsWaitForTheUpdate_data()
 {
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<Attempt>("attempt");
     QTest::addColumn<Phase>("phase");
-    QTest::newRow("backup, the device answering late") << Phase::BackupOfALateDevice;
-    QTest::newRow("bootloader, before the image") << Phase::BootloaderBeforeTheImage;
-    QTest::newRow("image going out") << Phase::ImageGoingOut;
-    QTest::newRow("new firmware, before the restore") << Phase::NewFirmwareBeforeTheRestore;
+    const QList<std::pair<const char *, Phase>> phases{
+        {"backup, the device answering late", Phase::BackupOfALateDevice},
+        {"bootloader, before the image", Phase::BootloaderBeforeTheImage},
+        {"image going out", Phase::ImageGoingOut},
+        {"new firmware, before the restore", Phase::NewFirmwareBeforeTheRestore}};
+    for (const auto &phase : phases)
+        QTest::addRow("mismatch, Dim Keys, %s", phase.first) << Way::Mismatch << Attempt::DimKeys << phase.second;
+    QTest::newRow("mismatch, Tempo, backup, the device answering late")
+        << Way::Mismatch << Attempt::Tempo << Phase::BackupOfALateDevice;
+    for (const auto &phase : phases)
+        QTest::addRow("menu, Tempo, %s", phase.first) << Way::HardwareMenu << Attempt::Tempo << phase.second;
+    QTest::newRow("menu, Dim Keys, backup, the device answering late")
+        << Way::HardwareMenu << Attempt::DimKeys << Phase::BackupOfALateDevice;
+    QTest::newRow("menu, Load Preset Slot A, backup, the device answering late")
+        << Way::HardwareMenu << Attempt::LoadSlotA << Phase::BackupOfALateDevice;
 }
 
-void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
+void TestDeviceFirmware::editsAndCommandsWaitForTheUpdate()
 {
+    QFETCH(Way, way);
+    QFETCH(Attempt, attempt);
     QFETCH(Phase, phase);
     using State = MidiDeviceManager::FwUpdateState;
-    startEditor(QByteArray("\x02\x00\x02", 3), false, true);
+    startEditor(way == Way::Mismatch ? QByteArray("\x02\x00\x02", 3) : carried, false, true);
+    if (QTest::currentTestFailed())
+        return;
     MidiDeviceManager *link = (*editor)->deviceManager;
     const MidiDeviceManager::FwTimings &t = link->fwTimings;
+    QSpinBox *dim = editor->widget<QSpinBox>("SEQ_dim_keys");
+    QSpinBox *bright = editor->widget<QSpinBox>("SEQ_bright_keys");
+    QSpinBox *tempo = editor->widget<QSpinBox>("SEQ_tempo");
+    QSpinBox *typedInto = attempt == Attempt::Tempo ? tempo : dim;
+    if (way == Way::HardwareMenu) {
+        // Linked and synchronised: edits go to the device as they are made.
+        QVERIFY(waitUntil([&] { return (*editor)->syncDialog->isVisible(); }, 15000));
+        chooseSyncRoad(QStringLiteral("Editor to Velkora"));
+        QVERIFY(waitUntil([&] { return presets->stored(EmulatorPresets::editBufferSlot) == 1; }, 5000));
+        QCOMPARE(enabledDeviceCommands(), deviceCommands);
+    }
     // A slow device answers each request 1.5 s late, after the backup's re-requests have gone,
     // well within its time-out.
     if (phase == Phase::BackupOfALateDevice)
         emulator->globals().setReplyDelay(1500);
+    if (way == Way::HardwareMenu) {
+        turnToSettings();
+        editor->chooseFromMenu(QStringLiteral("Hardware"), QStringLiteral("Update Firmware..."));
+        if (QTest::currentTestFailed())
+            return;
+    }
     QVERIFY(waitUntil([&] { return dialog()->isVisible(); }, 15000));
     const QVariantMap libraryBefore = libraryOnDisk(*home);
     const QVariantMap workingBefore = (*editor)->presetManager->jsonMasterMapEDITABLE;
-    QSpinBox *dim = editor->widget<QSpinBox>("SEQ_dim_keys");
-    QSpinBox *bright = editor->widget<QSpinBox>("SEQ_bright_keys");
-    turnToSettings();
+    const QString edited = PresetManager::libraryKey((*editor)->presetManager->selectedPresetIndex);
+    QCOMPARE(editor->listTexts(), (QStringList{"[ Preset 0 ]", "Preset 1"}));
+    const int tempoBefore = tempo->value();
+    const int dimBefore = dim->value();
+    const int brightBefore = bright->value();
+    QVERIFY(tempoBefore != 77);
+    turnToTabOf(typedInto);
     emulator->clearReceived();
+    presets->clearCounts();
 
     QTest::mouseClick(button("butt_ok"), Qt::LeftButton);
     const DeviceEmulator &device = *emulator;
@@ -521,7 +645,7 @@ void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
                     || link->fwUpdateState() == State::WaitingForBootloader);
         case Phase::ImageGoingOut: return link->fwUpdateState() == State::SendingImage;
         case Phase::NewFirmwareBeforeTheRestore:
-            return !now.bootloader && now.fwVersion == carried && device.globals().stored() == 0
+            return !now.bootloader && device.bootloader().images() == 1 && device.globals().stored() == 0
                 && (link->fwUpdateState() == State::WaitingForRestart
                     || link->fwUpdateState() == State::PollingForVersion);
         }
@@ -529,31 +653,56 @@ void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
     };
     const int bound = t.globalsTick * 8 + t.bootloaderDeadline + t.restartDeadline + 10000;
     QVERIFY(waitUntil(inPhase, bound));
-    typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Return);
+    QCOMPARE(enabledDeviceCommands(), QStringList());
+    switch (attempt) {
+    case Attempt::DimKeys: typeAndLeave(dim, QStringLiteral("9"), Qt::Key_Return); break;
+    case Attempt::Tempo:
+        typeAndLeave(tempo, QStringLiteral("77"), Qt::Key_Return);
+        // Kept as any edit is, marked unsaved.
+        QCOMPARE(editor->listTexts(), (QStringList{"[ Preset 0* ]", "Preset 1"}));
+        break;
+    case Attempt::LoadSlotA:
+        // The menu does not open on it: the entry is disabled.
+        QVERIFY(!loadSlotFromHardwareMenu(0));
+        break;
+    }
 
     QVERIFY(waitUntil([&] { return succeeded() || failed(); }, bound));
     QVERIFY2(succeeded(), qPrintable(console()));
     QCOMPARE(emulator->bootloader().images(), 1);
     QCOMPARE(emulator->bootloader().lastImageSha256(), QCryptographicHash::hash(carriedImage(), QCryptographicHash::Sha256));
     QVERIFY(emulator->globals().settings() == distinctiveGlobals());
-    QCOMPARE(dim->value(), 9);
+    QCOMPARE(dim->value(), attempt == Attempt::DimKeys ? 9 : dimBefore);
+    QCOMPARE(tempo->value(), attempt == Attempt::Tempo ? 77 : tempoBefore);
+    // Until its dialog closes the device is the update's: no preset went or was asked for.
+    QCOMPARE(enabledDeviceCommands(), QStringList());
+    QCOMPARE(presetMessagesReceived(), QStringList());
+    QCOMPARE(presetRequestsReceived(), 0);
 
-    // Done, and a road: the device's settings are read, and the change goes.
+    // Done, and a road: the edit buffer goes once, the device's settings are read and the
+    // Dim Keys change goes.
     QTest::mouseClick(button("butt_done"), Qt::LeftButton);
     QVERIFY(linkedAndOffered());
     chooseSyncRoad(QStringLiteral("Editor to Velkora"));
     EmulatorGlobals::Settings expected = distinctiveGlobals();
-    expected.dimKeys = 9;
-    QVERIFY(waitUntil([&] { return emulator->globals().settings() == expected; }, 10000));
+    if (attempt == Attempt::DimKeys)
+        expected.dimKeys = 9;
+    QVERIFY(waitUntil([&] {
+        return emulator->globals().settings() == expected && presets->stored(EmulatorPresets::editBufferSlot) >= 1;
+    }, 10000));
     QTest::qWait(300);
     QVERIFY(emulator->globals().settings() == expected);
     QCOMPARE(emulator->globals().refused(), 0);
     QCOMPARE(emulator->bootloader().images(), 1);
-    QCOMPARE(dim->value(), 9);
-    QCOMPARE(bright->value(), 15);
+    QCOMPARE(enabledDeviceCommands(), deviceCommands);
+    const int tempoAfter = attempt == Attempt::Tempo ? 77 : tempoBefore;
+    QCOMPARE(tempo->value(), tempoAfter);
+    // The key brightness boxes show the device's values only once the road has read them.
+    QCOMPARE(dim->value(), attempt == Attempt::DimKeys ? 9 : dimBefore);
+    QCOMPARE(bright->value(), attempt == Attempt::DimKeys ? 15 : brightBefore);
 
-    // What reached the device of the globals kind, decoded: the restore of the backup, then the
-    // one change.
+    // What reached the device, decoded: of the globals kind the restore of the backup, then the
+    // one change; of the preset kind the edit buffer once, and no request.
     QList<EmulatorGlobals::Settings> sent;
     for (const QByteArray &bytes : emulator->receivedBytes()) {
         if (!EmulatorGlobals::isGlobalsMessage(bytes))
@@ -563,11 +712,24 @@ void TestDeviceFirmware::keyBrightnessTypedDuringTheUpdateWaits()
         QVERIFY2(EmulatorGlobals::parseMessage(bytes, &settings, &why), qPrintable(why));
         sent << settings;
     }
-    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.size(), attempt == Attempt::DimKeys ? 2 : 1);
     QVERIFY(sent.at(0) == distinctiveGlobals());
-    QVERIFY(sent.at(1) == expected);
+    QVERIFY(sent.last() == expected);
+    QCOMPARE(presetMessagesReceived(), QStringList{QStringLiteral("99: %1").arg(tempoAfter)});
+    QCOMPARE(presetRequestsReceived(), 0);
+    QCOMPARE(presets->refused(), 0);
+    QCOMPARE(presets->decoded(EmulatorPresets::editBufferSlot).value("SEQ_tempo").toInt(), tempoAfter);
+
+    // The library file as it was; the working copy holds the typed Tempo, marked unsaved.
     QCOMPARE(libraryOnDisk(*home), libraryBefore);
-    QCOMPARE((*editor)->presetManager->jsonMasterMapEDITABLE, workingBefore);
+    QVariantMap working = (*editor)->presetManager->jsonMasterMapEDITABLE;
+    QVariantMap preset = working.value(edited).toMap();
+    QVERIFY(sameValue(preset.value("SEQ_tempo"), tempoAfter));
+    preset.insert("SEQ_tempo", workingBefore.value(edited).toMap().value("SEQ_tempo"));
+    working.insert(edited, preset);
+    QCOMPARE(working, workingBefore);
+    QCOMPARE(editor->listTexts(), attempt == Attempt::Tempo ? (QStringList{"[ Preset 0* ]", "Preset 1"})
+                                                            : (QStringList{"[ Preset 0 ]", "Preset 1"}));
 }
 
 VELKORA_TEST_MAIN(TestDeviceFirmware)
