@@ -218,8 +218,15 @@ void MainWindow::globalsDeviceGone(bool keepEdits)
     globalsReplyTimer->stop();
     setGlobalsUnavailable(notConnectedText);
     slotDisableGlobalsWindows();
-    if (!keepEdits)
-        forgetGlobalsEdits();
+    if (keepEdits)
+        return;
+    // A typed key brightness kept for the next device stays the user's edit: a reply asked
+    // for before it goes out must not show the device's older value over it.
+    const bool dimUnsent = keyBrightnessUnsent(0);
+    const bool brightUnsent = keyBrightnessUnsent(1);
+    forgetGlobalsEdits();
+    keyBrightnessEdited[0] = dimUnsent;
+    keyBrightnessEdited[1] = brightUnsent;
 }
 
 void MainWindow::readGlobalsAfterLink()

@@ -415,10 +415,20 @@ private slots:
     // before the device's settings are read: the road chosen on the next link asks for them and
     // it goes once, with "Bright Keys" as the device holds it. From then on the boxes and the
     // device agree, and a slider moved later sends them unchanged.
-    void keyBrightnessTypedWhileUnlinkedGoesOnce_data() { keyBrightnessVisitIsNoEdit_data(); }
+    // With a slow device the window's request goes out before the road's is answered: its
+    // reply, made before the typed value arrived, changes nothing.
+    void keyBrightnessTypedWhileUnlinkedGoesOnce_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::addColumn<int>("replyDelayMs");
+        QTest::newRow("device's settings not read yet") << false << 0;
+        QTest::newRow("device's settings read") << true << 0;
+        QTest::newRow("device's settings read, the device answering late") << true << 1000;
+    }
     void keyBrightnessTypedWhileUnlinkedGoesOnce()
     {
         QFETCH(bool, readFirst);
+        QFETCH(int, replyDelayMs);
         QSpinBox *dim = settingsBox("SEQ_dim_keys");
         if (readFirst)
             readKeyBrightness();
@@ -428,11 +438,19 @@ private slots:
         typeAndLeave(dim, QStringLiteral("12"), Qt::Key_Tab);
         QVERIFY(!dim->hasFocus());
 
+        device().setReplyDelay(replyDelayMs);
         QString why;
         QVERIFY2(emulator->plug(&why), qPrintable(why));
+        QSignalSpy replies(mw().sysExCodec, SIGNAL(signalGlobalsReceived()));
         link();
+        // The window opened a moment after the road: on a slow device its reply comes apart
+        // from the road's, after the typed value has gone out.
+        if (replyDelayMs > 0)
+            QTest::qWait(replyDelayMs / 3);
         openFromMenu(QStringLiteral("Per Key Sensitivities..."));
         waitForStored(1);
+        // Both requests answered: the road's and the window's.
+        QVERIFY(waitUntil([&] { return replies.size() >= 2; }, 5000));
         Settings expected = Settings::distinctive();
         expected.dimKeys = 12;
         COMPARE_SETTINGS(device().settings(), expected);
